@@ -1,0 +1,34 @@
+# The desk's front door: each target installs what is missing, builds, runs.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build demo test run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+demo: build
+	$(BUILD)/bin/nvship demo
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+
+run: build
+	$(BUILD)/bin/nvship
+
+bench: deps
+	@cmake -S . -B $(BUILD)-bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DNVSHIP_TESTS=OFF -DNVSHIP_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)-bench -j$(JOBS) --target nvship_bench
+	$(BUILD)-bench/bin/nvship_bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

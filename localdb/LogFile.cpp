@@ -1,0 +1,138 @@
+#include "localdb/LogFile.h"
+
+#include "common/FieldHelpers.h"
+#include "localdb/Schema.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalDb.h"
+
+#include <QRandomGenerator>
+
+namespace nv::localdb {
+
+namespace {
+
+const QString Fault = QStringLiteral("תקלה");
+const QString Notice = QStringLiteral("הודעה");
+
+void showFault(UiSeam &ui, const QString &text)
+{
+    ui.msgBox(text, mb::OKOnly | mb::Critical, Fault);
+}
+
+void appendTableWithPrimaryKey(db::Database &d, const db::TableDef &t, const QString &keyField)
+{
+    d.appendTable(t);
+    d.appendIndex(t.name, db::IndexDef{QStringLiteral("PrimaryKey"), {keyField}, true, true});
+}
+
+// A scratch name beside the target, so the finished file can be renamed into
+// place in one step and a failed build never leaves a file under the real name.
+QString scratchPathFor(const QString &path)
+{
+    return path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+void buildSchema(const QString &path)
+{
+    db::Database d = db::Database::create(path, db::HebrewLocale);
+    appendTableWithPrimaryKey(d, docsTableAsCreated(), QStringLiteral("DocID"));
+    d.appendIndex(QStringLiteral("tDocs"),
+                  db::IndexDef{QStringLiteral("SecondKey"), {QStringLiteral("WizFileID"), QStringLiteral("Reference1")}, false, false});
+    appendTableWithPrimaryKey(d, carrierTableAsCreated(), QStringLiteral("TrnspCode"));
+    d.close();
+}
+
+bool isAlreadyThere(const Error &e)
+{
+    return e.number() == err::FieldAlreadyDefined || e.number() == err::TableExists;
+}
+
+} // namespace
+
+QString CheckCreateDB(const QString &folder, UiSeam &ui)
+{
+    const QString path = logPathFor(folder);
+    if (fs::fileExists(path))
+        return path;
+    const QString scratch = scratchPathFor(path);
+    try {
+        buildSchema(scratch);
+        fs::renameFile(scratch, path);
+        return path;
+    } catch (const Error &e) {
+        try {
+            fs::deleteFile(scratch);
+        } catch (const Error &) {
+        }
+        showFault(ui, e.description());
+        return QString();
+    }
+}
+
+QString UpgradeDB(const QString &path, UiSeam &ui)
+{
+    if (!fs::fileExists(path)) {
+        ui.msgBox(QStringLiteral("בסיס הנתונים אינו נמצא"), mb::OKOnly | mb::Critical, Notice);
+        return QString();
+    }
+    try {
+        db::Database d = db::Database::open(path);
+        const std::pair<QString, db::FieldDef> steps[] = {
+            {QStringLiteral("tCarrier"), carrierIsDefaultField()},
+            {QStringLiteral("tDocs"), docsCityField()},
+        };
+        for (const auto &[table, field] : steps) {
+            try {
+                d.appendField(table, field);
+            } catch (const Error &e) {
+                if (!isAlreadyThere(e))
+                    throw;
+            }
+        }
+        d.close();
+        return path;
+    } catch (const Error &e) {
+        showFault(ui, QString::number(e.number()) + QStringLiteral(": ") + e.description());
+        return QString();
+    }
+}
+
+QString CleanLogStatement(const QString &fromRef, const QString &toRef)
+{
+    QString sql = QStringLiteral("UPDATE tDocs SET WasSent = False, SentDate = NULL");
+    sql += QStringLiteral(" Where (1>0)");
+    if (!fromRef.isEmpty())
+        sql += QStringLiteral(" And Reference1 >= ") + fromRef;
+    if (!toRef.isEmpty())
+        sql += QStringLiteral(" And Reference1 <= ") + toRef;
+    return sql;
+}
+
+void CleanLog(const QString &folder, const QString &fromRef, const QString &toRef, UiSeam &ui)
+{
+    const QString path = logPathFor(folder);
+    if (!fs::fileExists(path)) {
+        ui.msgBox(QStringLiteral("לא נמצא יומן העברות"), mb::OKOnly | mb::Critical, Notice);
+        return;
+    }
+    // The bounds become part of the statement, so only plain whole numbers
+    // may get there; anything else is refused before the file is touched.
+    const QString from = fromRef.trimmed();
+    const QString to = toRef.trimmed();
+    if ((!from.isEmpty() && !IsWholeNumber(from)) || (!to.isEmpty() && !IsWholeNumber(to))) {
+        ui.msgBox(QStringLiteral("טווח האסמכתאות לאיפוס חייב להכיל מספרים שלמים בלבד"),
+                  mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
+        return;
+    }
+    try {
+        db::Database d = db::Database::open(path);
+        d.execute(CleanLogStatement(from, to));
+        d.close();
+    } catch (const Error &e) {
+        showFault(ui, e.description());
+        return;
+    }
+    ui.msgBox(QStringLiteral("איפוס משלוח התעודות ביומן הסתיים"), mb::OKOnly | mb::Information, Notice);
+}
+
+} // namespace nv::localdb

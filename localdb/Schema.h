@@ -1,0 +1,22 @@
+#pragma once
+// The two tables of the shipping log, field by field, and the two schema
+// states a file goes through: as first created, and current.
+
+#include "platform/LocalDb.h"
+
+namespace nv::localdb {
+
+inline const QString LogFileName = QStringLiteral("nvship.ndb");
+
+// folder + "\" + "nvship.ndb": the separator is always inserted, exactly as
+// typed, so a folder ending in "\" gives a doubled one.
+QString logPathFor(const QString &folder);
+
+// tDocs without City, tCarrier without IsDefault: what a new file starts with.
+db::TableDef docsTableAsCreated();
+db::TableDef carrierTableAsCreated();
+// The fields the upgrade adds, in the order it adds them.
+db::FieldDef carrierIsDefaultField();
+db::FieldDef docsCityField();
+
+} // namespace nv::localdb

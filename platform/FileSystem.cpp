@@ -1,0 +1,68 @@
+#include "platform/FileSystem.h"
+
+#include "common/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace nv::fs {
+
+QString nativePath(const QString &deskPath)
+{
+    QString p = deskPath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+bool fileExists(const QString &deskPath)
+{
+    if (deskPath.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray native = nativePath(deskPath).toLocal8Bit();
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderExists(const QString &deskPath)
+{
+    if (deskPath.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray native = nativePath(deskPath).toLocal8Bit();
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void deleteFile(const QString &deskPath)
+{
+    const QByteArray native = nativePath(deskPath).toLocal8Bit();
+    if (::remove(native.constData()) != 0 && errno != ENOENT)
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                            .arg(deskPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void renameFile(const QString &fromDeskPath, const QString &toDeskPath)
+{
+    const QByteArray from = nativePath(fromDeskPath).toLocal8Bit();
+    const QByteArray to = nativePath(toDeskPath).toLocal8Bit();
+    if (::rename(from.constData(), to.constData()) != 0)
+        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                            .arg(toDeskPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+QString tempFolder()
+{
+    QString t = qEnvironmentVariable("TEMP");
+    if (t.isEmpty())
+        t = QDir::tempPath();
+    while (t.size() > 1 && (t.endsWith(QLatin1Char('/')) || t.endsWith(QLatin1Char('\\'))))
+        t.chop(1);
+    return t;
+}
+
+} // namespace nv::fs

@@ -1,0 +1,25 @@
+#pragma once
+// Files as the desk names them. Paths are built the way the clerk types them
+// on the panel, with "\" between folders; here they meet the file system.
+
+#include <QString>
+
+namespace nv::fs {
+
+// "\" becomes "/" so that a path typed for the desk names a real file; a
+// doubled separator stays harmless.
+QString nativePath(const QString &deskPath);
+
+// A directory look-up of the exact path that finds a normal file.
+bool fileExists(const QString &deskPath);
+bool folderExists(const QString &deskPath);
+// Throws nv::Error when the file exists and cannot be removed.
+void deleteFile(const QString &deskPath);
+// Atomic within one folder; replaces the target.
+void renameFile(const QString &fromDeskPath, const QString &toDeskPath);
+
+// The environment variable TEMP when set, else the platform's temporary
+// folder; never with a trailing separator.
+QString tempFolder();
+
+} // namespace nv::fs

@@ -1,0 +1,163 @@
+#pragma once
+// The local file engine: the small set of operations the shipping log asks of
+// a desktop database (create, define, open, query, walk, edit, find, execute),
+// over SQLite. Query texts arrive in the Jet dialect the rest of the desk is
+// written in and are translated in one place (JetSql.h).
+//
+// Every object owns its connection; nothing is pooled or kept open between
+// commands. A Recordset keeps its Database's connection alive until it is
+// closed or destroyed, so the usual "open, walk, close" order is safe.
+//
+// Values are QVariant: an invalid QVariant is Null. Read types follow the
+// field's definition: Boolean -> bool, Integer/Long -> int, Double -> double,
+// Date -> QDateTime, Text -> QString. Expressions without a source column
+// (Max(..) As X) read back by their stored class (integer, double, text).
+//
+// Errors are nv::Error with the numbers of the original engine where a caller
+// depends on them (common/Error.h); anything else SQLite reports carries
+// number err::EngineFailure and SQLite's own message.
+
+#include "common/Error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace nv::err {
+inline constexpr int EngineFailure = 3000;
+}
+
+namespace nv::db {
+
+enum class FieldType { Boolean = 1, Integer = 3, Long = 4, Double = 7, Date = 8, Text = 10 };
+
+enum class RecordsetType { Dynaset = 2, Snapshot = 4 };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;              // Text only: the most characters the field holds
+    bool autoIncrement = false;
+};
+
+struct IndexDef {
+    QString name;
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+};
+
+struct TableDef {
+    QString name;
+    QList<FieldDef> fields;
+};
+
+// Locale text of a new shipping log: Hebrew collating order, code page 1255.
+inline const QString HebrewLocale = QStringLiteral(";LANGID=0x040D;CP=1255;COUNTRY=0");
+
+class Recordset;
+
+class Database {
+public:
+    // Paths are the desk's own (a "\" separates folders, as the clerk types
+    // them); they are mapped to the file system's form here.
+    static Database create(const QString &path, const QString &locale = HebrewLocale);
+    static Database open(const QString &path);
+
+    Database(Database &&) noexcept;
+    Database &operator=(Database &&) noexcept;
+    ~Database();
+
+    // Schema. appendTable fails with 3010 when the table exists,
+    // appendField with 3191 when the field exists.
+    void appendTable(const TableDef &table);
+    void appendField(const QString &table, const FieldDef &field);
+    void appendIndex(const QString &table, const IndexDef &index);
+    QStringList tableNames() const;
+    QList<FieldDef> fields(const QString &table) const;
+    QList<IndexDef> indexes(const QString &table) const;
+
+    // source: a table name or a Jet SELECT text.
+    Recordset openRecordset(const QString &source, RecordsetType type = RecordsetType::Dynaset);
+    // An action query (UPDATE, DELETE, INSERT) in the Jet dialect.
+    void execute(const QString &statement);
+    int recordsAffected() const;
+
+    // One write transaction: BEGIN IMMEDIATE takes the write lock at once, so
+    // a read-then-write inside it cannot interleave with another desk's.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+
+    void close();
+    bool isOpen() const;
+    QString path() const;
+
+    struct Impl;
+
+private:
+    explicit Database(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> d;
+};
+
+struct ColumnInfo {
+    QString name;        // as the query names it (alias or field name)
+    QString baseTable;   // empty for expressions
+    QString baseField;   // empty for expressions
+    FieldType type = FieldType::Text;
+    int size = 0;
+    bool hasType = false; // false for expressions read by stored class
+};
+
+class Recordset {
+public:
+    Recordset();
+    Recordset(Recordset &&) noexcept;
+    Recordset &operator=(Recordset &&) noexcept;
+    ~Recordset();
+
+    bool eof() const;
+    bool bof() const;
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+    int recordCount() const;
+    int absolutePosition() const; // -1 at EOF/BOF
+    void setAbsolutePosition(int row);
+
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    ColumnInfo column(int index) const;
+    int fieldIndex(const QString &name) const; // case-insensitive; -1 when absent
+    QVariant value(const QString &name) const; // 3265 for an unknown name, 3021 with no current row
+    QVariant value(int index) const;
+
+    bool updatable() const;
+    void edit();
+    void addNew();
+    void setValue(const QString &name, const QVariant &value);
+    void update();
+    void cancelUpdate();
+    void remove();
+    enum class EditMode { None, Edit, Add };
+    EditMode editMode() const;
+
+    void findFirst(const QString &criteria);
+    void findNext(const QString &criteria);
+    bool noMatch() const;
+
+    void close();
+    bool isOpen() const;
+
+    struct Impl;
+
+private:
+    friend class Database;
+    explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace nv::db

@@ -1,0 +1,165 @@
+#include "platform/TextFile.h"
+
+#include "common/Error.h"
+#include "platform/FileSystem.h"
+
+#include <unicode/ucnv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace nv {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open("windows-1255", &status));
+    if (U_FAILURE(status) || !c)
+        throw Error(err::EncodingFailure, QStringLiteral("windows-1255 converter unavailable"));
+    return c;
+}
+
+Error fileError(const QString &path, int number = 75)
+{
+    return Error(number, QStringLiteral("Path/File access error: %1 (%2)")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+QByteArray toWindows1255(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    Converter c = openConverter();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    status = U_ZERO_ERROR;
+    // Each UTF-16 unit maps to at most one byte; a surrogate pair becomes one "?".
+    QByteArray out(text.size() * 2 + 4, '\0');
+    const int n = ucnv_fromUChars(c.get(), out.data(), out.size(),
+                                  reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status))
+        throw Error(err::EncodingFailure, QStringLiteral("cannot convert text to windows-1255"));
+    out.resize(n);
+    return out;
+}
+
+QString fromWindows1255(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    Converter c = openConverter();
+    UErrorCode status = U_ZERO_ERROR;
+    QString out(bytes.size() + 4, QChar());
+    const int n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(out.data()), out.size(),
+                                bytes.constData(), bytes.size(), &status);
+    if (U_FAILURE(status))
+        throw Error(err::EncodingFailure, QStringLiteral("cannot read windows-1255 text"));
+    out.resize(n);
+    return out;
+}
+
+TextWriter::TextWriter(const QString &deskPath) { open(deskPath); }
+
+TextWriter::TextWriter(TextWriter &&other) noexcept : f_(other.f_), path_(std::move(other.path_))
+{
+    other.f_ = nullptr;
+}
+
+TextWriter &TextWriter::operator=(TextWriter &&other) noexcept
+{
+    if (this != &other) {
+        if (f_)
+            std::fclose(f_);
+        f_ = other.f_;
+        path_ = std::move(other.path_);
+        other.f_ = nullptr;
+    }
+    return *this;
+}
+
+TextWriter::~TextWriter()
+{
+    if (f_)
+        std::fclose(f_);
+}
+
+void TextWriter::open(const QString &deskPath)
+{
+    if (f_)
+        close();
+    path_ = deskPath;
+    const QByteArray native = fs::nativePath(deskPath).toLocal8Bit();
+    f_ = std::fopen(native.constData(), "wb");
+    if (!f_)
+        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : 75);
+}
+
+void TextWriter::writeBytes(const QByteArray &bytes)
+{
+    if (!f_)
+        throw Error(52, QStringLiteral("Bad file name or number"));
+    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, bytes.size(), f_) != size_t(bytes.size()))
+        throw fileError(path_, 61);
+}
+
+void TextWriter::writeLine(const QString &line)
+{
+    QByteArray b = toWindows1255(line);
+    b.append("\r\n", 2);
+    writeBytes(b);
+}
+
+void TextWriter::write(const QString &text) { writeBytes(toWindows1255(text)); }
+
+void TextWriter::close()
+{
+    if (!f_)
+        return;
+    std::FILE *f = f_;
+    f_ = nullptr;
+    const bool flushed = std::fflush(f) == 0;
+    const bool closed = std::fclose(f) == 0;
+    if (!flushed || !closed)
+        throw fileError(path_, 61);
+}
+
+QString readTextFile(const QString &deskPath)
+{
+    const QByteArray native = fs::nativePath(deskPath).toLocal8Bit();
+    std::FILE *f = std::fopen(native.constData(), "rb");
+    if (!f)
+        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(deskPath));
+    QByteArray all;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, static_cast<qsizetype>(n));
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        throw fileError(deskPath, 62);
+    return fromWindows1255(all);
+}
+
+QStringList readTextLines(const QString &deskPath)
+{
+    QString all = readTextFile(deskPath);
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = all.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace nv

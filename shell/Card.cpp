@@ -1,0 +1,382 @@
+#include "shell/Card.h"
+
+#include "shell/DefinitionsFile.h"
+
+#include "common/FieldHelpers.h"
+#include "localdb/LogFile.h"
+#include "localdb/Schema.h"
+#include "platform/DesktopSeam.h"
+#include "platform/FileSystem.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextFile.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace nv {
+
+namespace {
+const QString Fault = QStringLiteral("תקלה");
+const QString Notice = QStringLiteral("הודעה");
+const QString ErrorTitle = QStringLiteral("שגיאה");
+} // namespace
+
+Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
+{
+    if (services.ui) {
+        ui_ = services.ui;
+    } else {
+        ownedUi_ = std::make_unique<DesktopSeam>(this);
+        ui_ = ownedUi_.get();
+    }
+    if (services.settings) {
+        settings_ = services.settings;
+    } else {
+        ownedSettings_ = std::make_unique<UserSettingsStore>();
+        settings_ = ownedSettings_.get();
+    }
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(QFont(QStringLiteral("Arial"), 10));
+    panel_.build(this);
+    wireCommands();
+    UserControl_Initialize();
+}
+
+Card::~Card()
+{
+    if (!terminated_)
+        UserControl_Terminate();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Card::UserControl_Initialize()
+{
+    initialized_ = true;
+    // Each step may fail on a machine that lacks something; the desk still
+    // comes up with what the other steps gave it.
+    auto step = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    step([&] { LoadConnParams(); });
+    step([&] {
+        if (ConnDataBase.compare(QLatin1String("norvak02"), Qt::CaseInsensitive) != 0)
+            FillCmbCarrier();
+    });
+    step([&] { noteDefaultPrinter(); });
+    step([&] { fillPrinterList(); });
+    StopRequested = false;
+    step([&] { SetGetRegParams(2, 0); });
+    step([&] {
+        const QDate today = QDate::currentDate();
+        panel_.dtFromDate1->setDate(today);
+        panel_.dtToDate1->setDate(today);
+    });
+    step([&] { panel_.MainTab->setCurrentIndex(0); });
+}
+
+void Card::UserControl_Terminate()
+{
+    terminated_ = true;
+    try {
+        if (!WinDefPrinter.isEmpty())
+            restoreDefaultPrinter();
+    } catch (...) {
+    }
+}
+
+void Card::noteDefaultPrinter() {}
+void Card::fillPrinterList() {}
+void Card::restoreDefaultPrinter() {}
+
+// ---------------------------------------------------------------- panel access
+
+ControlRef Card::control(const QString &name) const { return ControlRef(panel_.find(name)); }
+
+QStringList Card::moduleValueNames()
+{
+    return {QStringLiteral("PermDBFile"), QStringLiteral("DBFolder"), QStringLiteral("CompanyDir"),
+            QStringLiteral("ConnServer"), QStringLiteral("ConnUID"), QStringLiteral("ConnPWD"),
+            QStringLiteral("ConnDataBase"), QStringLiteral("ConnType"), QStringLiteral("StopRequested"),
+            QStringLiteral("WinDefPrinter")};
+}
+
+QString Card::moduleValue(const QString &name) const
+{
+    if (name == QLatin1String("PermDBFile")) return PermDBFile;
+    if (name == QLatin1String("DBFolder")) return DBFolder;
+    if (name == QLatin1String("CompanyDir")) return CompanyDir;
+    if (name == QLatin1String("ConnServer")) return ConnServer;
+    if (name == QLatin1String("ConnUID")) return ConnUID;
+    if (name == QLatin1String("ConnPWD")) return ConnPWD;
+    if (name == QLatin1String("ConnDataBase")) return ConnDataBase;
+    if (name == QLatin1String("ConnType")) return QString::number(ConnType);
+    if (name == QLatin1String("StopRequested")) return StopRequested ? QStringLiteral("True") : QStringLiteral("False");
+    if (name == QLatin1String("WinDefPrinter")) return WinDefPrinter;
+    return QString();
+}
+
+bool Card::setModuleValue(const QString &name, const QString &value)
+{
+    if (name == QLatin1String("PermDBFile")) PermDBFile = value;
+    else if (name == QLatin1String("DBFolder")) DBFolder = value;
+    else if (name == QLatin1String("CompanyDir")) CompanyDir = value;
+    else if (name == QLatin1String("ConnServer")) ConnServer = value;
+    else if (name == QLatin1String("ConnUID")) ConnUID = value;
+    else if (name == QLatin1String("ConnPWD")) ConnPWD = value;
+    else if (name == QLatin1String("ConnDataBase")) ConnDataBase = value;
+    else if (name == QLatin1String("ConnType")) ConnType = static_cast<qint16>(value.toInt());
+    else if (name == QLatin1String("StopRequested")) StopRequested = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    else if (name == QLatin1String("WinDefPrinter")) WinDefPrinter = value;
+    else return false;
+    return true;
+}
+
+localdb::FileFilter Card::fileFilter() const
+{
+    localdb::FileFilter f;
+    f.onlyNotSent = panel_.OptAllDocs[1]->isChecked();
+    f.fromRef = panel_.txtFromRef1->text();
+    f.toRef = panel_.txtToRef1->text();
+    f.fromDate = panel_.dtFromDate1->date();
+    f.toDate = panel_.dtToDate1->date();
+    return f;
+}
+
+// ---------------------------------------------------------------- commands
+
+void Card::addCommand(QWidget *w, std::function<void()> handler)
+{
+    commands_.insert(w->objectName(), handler);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        connect(b, &QAbstractButton::clicked, this, [handler] { handler(); });
+}
+
+void Card::runCommand(const std::function<void()> &handler, const QString &title)
+{
+    try {
+        handler();
+    } catch (const Error &e) {
+        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, title);
+    } catch (const std::exception &e) {
+        ui_->msgBox(QString::fromLocal8Bit(e.what()), mb::OKOnly | mb::Critical, title);
+    }
+}
+
+void Card::wireCommands()
+{
+    Panel &p = panel_;
+    auto guarded = [this](void (Card::*fn)(), QString title = QStringLiteral("תקלה")) {
+        return [this, fn, title] { runCommand([this, fn] { (this->*fn)(); }, title); };
+    };
+    auto later = [this](const char *member) {
+        return [this, member] { runCommand([this, member] { notAvailable(member); }, Fault); };
+    };
+
+    addCommand(p.PrintButt, guarded(&Card::PrintButt_Click));
+    addCommand(p.ShowTransButt, later("ShowTransButt_Click"));
+    addCommand(p.ImgLast, later("ImgLast_Click"));
+    addCommand(p.cmdSelectForPrint, later("cmdSelectForPrint_Click"));
+    addCommand(p.Image4, [this] { DecInvNum(); });
+    addCommand(p.Image5, [this] { IncInvNum(); });
+    addCommand(p.cmdDelLog, guarded(&Card::cmdDelLog_Click));
+    addCommand(p.cmdCarrier, guarded(&Card::cmdCarrier_Click));
+    addCommand(p.cmdReadTrnsp, later("cmdReadTrnsp_Click"));
+    addCommand(p.cmdInitSystem, guarded(&Card::cmdInitSystem_Click));
+    addCommand(p.CmdConnect, guarded(&Card::CmdConnect_Click));
+    addCommand(p.cmdGetFromFile, guarded(&Card::cmdGetFromFile_Click, QStringLiteral("Error")));
+    addCommand(p.cmdSaveToFile, guarded(&Card::cmdSaveToFile_Click, QStringLiteral("Error")));
+    addCommand(p.imgLogo, [this] { imgLogo_Click(); });
+    addCommand(p.cmdLog, later("cmdLog_Click"));
+    addCommand(p.cmdSelectForFile, later("cmdSelectForFile_Click"));
+    addCommand(p.ExcelButt, later("ExcelButt_Click"));
+    addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
+    addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
+    addCommand(p.CmdStop, [this] { CmdStop_Click(); });
+}
+
+bool Card::click(const QString &controlName)
+{
+    QWidget *w = panel_.find(controlName);
+    if (!w)
+        return false;
+    auto it = commands_.find(w->objectName());
+    if (it == commands_.end())
+        return false;
+    it.value()();
+    return true;
+}
+
+QStringList Card::commandNames() const { return commands_.keys(); }
+
+void Card::notAvailable(const char *member) const
+{
+    throw Error(err::NotAvailable,
+                QStringLiteral("%1 is not available in this version of the desk").arg(QString::fromLatin1(member)));
+}
+
+void Card::cmdSave_Click() { SetGetRegParams(1, 0); }
+
+void Card::CmdStop_Click()
+{
+    StopRequested = true;
+    panel_.Message1->setText(QStringLiteral("קריאת הנתונים הופסקה"));
+}
+
+void Card::stepInvNum(int delta)
+{
+    const QString t = panel_.txtInvNum->text();
+    if (!IsNumeric(t))
+        return;
+    panel_.txtInvNum->setText(NumText(t.trimmed().toDouble() + delta));
+}
+
+void Card::DecInvNum() { stepInvNum(-1); }
+void Card::IncInvNum() { stepInvNum(+1); }
+
+void Card::imgLogo_Click()
+{
+    FileDialogRequest r;
+    r.save = false;
+    r.flags = 4;
+    r.filter = QStringLiteral("All Files (*.*)|*.*") + QStringLiteral("|Image files (GIF,JPG,PNG)|*.GIF;*.JPG;*.JPEG;*.PNG");
+    r.filterIndex = 2;
+    try {
+        const std::optional<QString> chosen = ui_->fileDialog(r);
+        if (chosen && !chosen->isEmpty())
+            panel_.txtLogo->setText(*chosen);
+    } catch (...) {
+        // Cancel or a failing dialog: the command ends without a word.
+    }
+}
+
+void Card::cmdCarrier_Click()
+{
+    DBFolder = panel_.txtDBLocation->text();
+    if (PermDBFile.isEmpty())
+        PermDBFile = localdb::logPathFor(DBFolder);
+    showCarrierEditor();
+}
+
+void Card::CmdConnect_Click() { showLogon(); }
+
+void Card::showCarrierEditor() { notAvailable("frmEditCarriers"); }
+void Card::showLogon() { notAvailable("frmLogon"); }
+
+void Card::EnableButtons(bool pEnable)
+{
+    panel_.ExcelButt->setEnabled(pEnable);
+    panel_.PrintButt->setEnabled(pEnable);
+}
+
+// ---------------------------------------------------------------- shipping log
+
+bool Card::InitSystem(bool OnlyCheck)
+{
+    try {
+        const QString folder = panel_.txtDBLocation->text();
+        if (folder.isEmpty()) {
+            ui_->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, ErrorTitle);
+            return false;
+        }
+        PermDBFile = localdb::CheckCreateDB(folder, *ui_);
+        if (!OnlyCheck)
+            PermDBFile = localdb::UpgradeDB(PermDBFile, *ui_);
+        return true;
+    } catch (const Error &e) {
+        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
+        return false;
+    }
+}
+
+void Card::cmdInitSystem_Click()
+{
+    if (InitSystem(false))
+        ui_->msgBox(QStringLiteral("איתחול המערכת הסתיים"), mb::OKOnly | mb::Information, Notice);
+}
+
+void Card::cmdUpgrade_Click()
+{
+    const QString folder = panel_.txtDBLocation->text();
+    if (folder.isEmpty()) {
+        ui_->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, ErrorTitle);
+        return;
+    }
+    PermDBFile = localdb::UpgradeDB(localdb::logPathFor(folder), *ui_);
+    ui_->msgBox(QStringLiteral("שידרוג המערכת הסתיים"), mb::OKOnly | mb::Information, Notice);
+}
+
+void Card::cmdDelLog_Click()
+{
+    if (ui_->msgBox(QStringLiteral("להתחיל באיפוס???"), mb::YesNo | mb::Question, QStringLiteral("שימו לב")) != mb::Yes)
+        return;
+    CleanLog(panel_.txtDBLocation->text(), panel_.txtDelFromRef->text(), panel_.txtDelToRef->text());
+}
+
+void Card::CleanLog(const QString &pDBLocation, const QString &FromRef, const QString &ToRef)
+{
+    localdb::CleanLog(pDBLocation, FromRef, ToRef, *ui_);
+}
+
+// ---------------------------------------------------------------- queries
+
+QString Card::BuildSQL(const QString &pReference1, qint16 pDocType) { return localdb::BuildSQL(pReference1, pDocType); }
+
+QString Card::BuildSQLForFile(qint16 pTrnspCode) { return localdb::BuildSQLForFile(pTrnspCode, fileFilter()); }
+
+QString Card::BuildSQLWHEREForFile(bool OKToSend, qint16 pTrnspCode)
+{
+    return localdb::BuildSQLWHEREForFile(OKToSend, pTrnspCode, fileFilter());
+}
+
+QString Card::DateText2SQLText(const QString &pDate) { return localdb::DateText2SQLText(pDate); }
+
+// ---------------------------------------------------------------- members of later work
+
+void Card::PrintButt_Click() { notAvailable("PrintButt_Click"); }
+void Card::CreateLogHTML(const QString &, const QString &, bool, qint16, const QString &) { notAvailable("CreateLogHTML"); }
+qint32 Card::CreateLogCSV(const QString &, const QString &, qint16, const QString &) { notAvailable("CreateLogCSV"); }
+QString Card::BuildInvFileName(const QString &) { notAvailable("BuildInvFileName"); }
+double Card::GetNewShipNum(const QString &, double) { notAvailable("GetNewShipNum"); }
+void Card::UpdateShipNum(const QString &, const QString &, qint16) { notAvailable("UpdateShipNum"); }
+void Card::CreateHTMLLabelPage(qint16, db::Recordset &, const QString &, const QString &, qint16, const QString &,
+                               bool, const QVariant &)
+{
+    notAvailable("CreateHTMLLabelPage");
+}
+void Card::CreateHTMLLabelPage1(qint16, db::Recordset &, const QString &, const QString &, qint16, const QString &,
+                                bool, bool)
+{
+    notAvailable("CreateHTMLLabelPage1");
+}
+void Card::CreateHTMLLabels(const QString &, const QString &, const QString &, qint16, const QString &, qint16, bool,
+                            bool, bool)
+{
+    notAvailable("CreateHTMLLabels");
+}
+void Card::CreateBarBMPByDLL(const QString &, const QString &) { notAvailable("CreateBarBMPByDLL"); }
+qint32 Card::GetNewFileNum(const QString &, const QString &, qint16) { notAvailable("GetNewFileNum"); }
+void Card::UpdateFileNum(const QString &, qint32, qint16) { notAvailable("UpdateFileNum"); }
+void Card::SendFileByEmail(const QString &, const QString &, const QString &, const QString &) { notAvailable("SendFileByEmail"); }
+qint32 Card::ReadStockSBO(const QString &, const QString &, qint16, const QString &, qint16) { notAvailable("ReadStockSBO"); }
+qint16 Card::ReadTrnspSBO(const QString &, const QString &) { notAvailable("ReadTrnspSBO"); }
+void Card::FillCmbCarrier() { notAvailable("FillCmbCarrier"); }
+void Card::SendLogFiles() { notAvailable("SendLogFiles"); }
+qint32 Card::GetStockSBONum(const QString &, qint16) { notAvailable("GetStockSBONum"); }
+qint32 Card::CreateDocFile(const QString &, const QString &, qint32, const QString &, qint16, const QString &)
+{
+    notAvailable("CreateDocFile");
+}
+
+} // namespace nv

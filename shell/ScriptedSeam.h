@@ -1,0 +1,46 @@
+#pragma once
+// The seam for the headless host and the tests: questions are answered from
+// a script, file dialogs return scripted names, and everything shown is kept
+// (and, when asked, written to standard error) so a caller can check it.
+
+#include "common/UiSeam.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+namespace nv {
+
+struct ShownMessage {
+    QString title;
+    QString text;
+    int flags = 0;
+};
+
+class ScriptedSeam : public UiSeam {
+public:
+    // Yes/No answers in order; when none is left the answer is Yes.
+    void answer(bool yes) { answers_.push_back(yes); }
+    // The file name the next dialog returns; none left means cancel.
+    void choose(const QString &path) { choices_.push_back(path); }
+    void setEcho(bool echo) { echo_ = echo; }
+
+    int msgBox(const QString &text, int flags, const QString &title) override;
+    std::optional<QString> fileDialog(const FileDialogRequest &request) override;
+    void doEvents() override { ++eventRuns_; }
+
+    const QList<ShownMessage> &messages() const { return messages_; }
+    const QList<FileDialogRequest> &dialogs() const { return dialogs_; }
+    int eventRuns() const { return eventRuns_; }
+    void clear() { messages_.clear(); dialogs_.clear(); }
+
+private:
+    std::deque<bool> answers_;
+    std::deque<QString> choices_;
+    QList<ShownMessage> messages_;
+    QList<FileDialogRequest> dialogs_;
+    int eventRuns_ = 0;
+    bool echo_ = false;
+};
+
+} // namespace nv

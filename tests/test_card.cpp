@@ -1,0 +1,263 @@
+// The control as a clerk meets it: its pages and captions, the small
+// commands, start-up and the shipping-log commands on the panel.
+
+#include "TestSupport.h"
+#include "localdb/Schema.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalDb.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace nv;
+using namespace nv::test;
+
+TEST(Panel, SevenPagesInOrderRightToLeft)
+{
+    Desk d;
+    QTabWidget *tabs = d->panel().MainTab;
+    const QStringList expected = {QStringLiteral("הדפסת מדבקות"), QStringLiteral("הגדרות למסמכים"),
+                                  QStringLiteral("נתונים קבועים למשלוחים"), QStringLiteral("הגדרות כלליות"),
+                                  QStringLiteral("הפקת קובץ משלוחים"), QStringLiteral("עיצוב מדבקות"), QStringLiteral("אודות")};
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(tabs->tabText(i), expected[i]);
+    EXPECT_EQ(d->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(d->font().family(), QStringLiteral("Arial"));
+}
+
+TEST(Panel, CommandButtonsCarryTheirCaptionsAndTips)
+{
+    Desk d;
+    const QList<QPair<const char *, const char *>> captions = {
+        {"PrintButt", "הכן מדבקות להדפסה"}, {"ShowTransButt", "קרא מסמך והצג פרטים לעריכה"},
+        {"cmdSelectForPrint", "הצג שוב פרטים לעריכה"}, {"cmdDelLog", "אפס משלוח"},
+        {"cmdCarrier", "הגדרות משלחים"}, {"cmdReadTrnsp", "סריקת משלחים ב-SBO"},
+        {"cmdInitSystem", "איתחול מערכת"}, {"CmdConnect", "Connect to SBO"},
+        {"cmdGetFromFile", "טען מקובץ"}, {"cmdSaveToFile", "שמור לקובץ"},
+        {"cmdLog", "הצג יומן משלוחים שבטווח"}, {"cmdSelectForFile", "בחר מסמכים להעברה"},
+        {"ExcelButt", "בנה קבצים להעברה"}, {"cmdUpgrade", "שידרוג בסיס נתונים"},
+        {"cmdSave", "שמור הגדרות"}, {"CmdStop", "עצור"},
+        {"chkEmailOK", "שלח קבצים בדוא\"ל?"}, {"OptAllDocs(1)", "רק מסמכים שטרם הועברו"},
+        {"OptAllDocs(0)", "כל המסמכים שבטווח"}, {"chkUseCarrier", "משלח:"}};
+    for (const auto &[name, text] : captions) {
+        auto *b = qobject_cast<QAbstractButton *>(d->control(QString::fromLatin1(name)).widget());
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(text)) << name;
+    }
+    EXPECT_EQ(d->control("Image4").widget()->toolTip(), QStringLiteral("הורד אחד"));
+    EXPECT_EQ(d->control("Image5").widget()->toolTip(), QStringLiteral("הוסף אחד"));
+    EXPECT_EQ(d->control("ImgLast").widget()->toolTip(), QStringLiteral("קח את המסמך האחרון"));
+    EXPECT_EQ(d->control("CmdStop").widget()->toolTip(), QStringLiteral("עצור את כל קריאת הנתונים"));
+    EXPECT_EQ(d->control("txtDBLocation").widget()->toolTip(), QStringLiteral("Example: c:\\norvak"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(d->control(QStringLiteral("LblParam(%1)").arg(i)).text().isEmpty());
+    EXPECT_EQ(d->control("LblParam(6)").text(), QStringLiteral("מיקוד:"));
+}
+
+TEST(Panel, FixedListsAndDocumentTypes)
+{
+    Desk d;
+    auto entries = [&](const char *name) {
+        QStringList out;
+        auto *c = qobject_cast<QComboBox *>(d->control(QString::fromLatin1(name)).widget());
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(entries("cmbFileType"), (QStringList{QStringLiteral("HTML"), QStringLiteral("CSV"), QStringLiteral("UPS")}));
+    EXPECT_EQ(entries("cmbLabelFormat"), (QStringList{QStringLiteral("קלאסי"), QStringLiteral("מצומצם")}));
+    EXPECT_EQ(entries("cmbBoxesFrom").size(), 4);
+    EXPECT_EQ(entries("cmbBoxesFrom")[3], QStringLiteral("שדה בכותרת:"));
+    QComboBox *types = d->panel().cmbDocType;
+    ASSERT_EQ(types->count(), 6);
+    const int codes[] = {8, 13, 14, 15, 2, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(types->itemData(i).toInt(), codes[i]);
+    EXPECT_EQ(types->itemText(0), QStringLiteral("חשבונית מס"));
+}
+
+TEST(SmallCommands, DocumentNumberSteps)
+{
+    Desk d;
+    d.ctl("txtInvNum").setText(QStringLiteral("9"));
+    d->click(QStringLiteral("Image5"));
+    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("10"));
+    d.ctl("txtInvNum").setText(QStringLiteral("9"));
+    d->click(QStringLiteral("Image4"));
+    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("8"));
+    d.ctl("txtInvNum").setText(QStringLiteral("A12"));
+    d->click(QStringLiteral("Image5"));
+    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("A12"));
+    d.ctl("txtInvNum").setText(QStringLiteral("0"));
+    d->click(QStringLiteral("Image4"));
+    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("-1"));
+    EXPECT_TRUE(d.seam.messages().isEmpty());
+}
+
+TEST(SmallCommands, EnableButtonsTouchesOnlyTheTwoButtons)
+{
+    Desk d;
+    d->EnableButtons(false);
+    EXPECT_FALSE(d->panel().ExcelButt->isEnabled());
+    EXPECT_FALSE(d->panel().PrintButt->isEnabled());
+    EXPECT_TRUE(d->panel().ShowTransButt->isEnabled());
+    EXPECT_TRUE(d->panel().cmdLog->isEnabled());
+    d->EnableButtons(true);
+    EXPECT_TRUE(d->panel().PrintButt->isEnabled());
+}
+
+TEST(SmallCommands, StopSetsTheFlagAndSaysSo)
+{
+    Desk d;
+    EXPECT_FALSE(d->StopRequested);
+    d->click(QStringLiteral("CmdStop"));
+    EXPECT_TRUE(d->StopRequested);
+    EXPECT_EQ(d->panel().Message1->text(), QStringLiteral("קריאת הנתונים הופסקה"));
+}
+
+TEST(SmallCommands, LogoPictureDialog)
+{
+    Desk d;
+    d.seam.choose(QStringLiteral("/srv/logo.png"));
+    d->click(QStringLiteral("imgLogo"));
+    ASSERT_EQ(d.seam.dialogs().size(), 1);
+    EXPECT_EQ(d.seam.dialogs()[0].filter,
+              QStringLiteral("All Files (*.*)|*.*|Image files (GIF,JPG,PNG)|*.GIF;*.JPG;*.JPEG;*.PNG"));
+    EXPECT_EQ(d.seam.dialogs()[0].filterIndex, 2);
+    EXPECT_EQ(d.seam.dialogs()[0].flags, 4);
+    EXPECT_EQ(d.ctl("txtLogo").text(), QStringLiteral("/srv/logo.png"));
+    d->click(QStringLiteral("imgLogo")); // cancelled
+    EXPECT_EQ(d.ctl("txtLogo").text(), QStringLiteral("/srv/logo.png"));
+    EXPECT_TRUE(d.seam.messages().isEmpty());
+}
+
+TEST(SmallCommands, CarrierSettingsFixTheLogPathOnce)
+{
+    Desk d;
+    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\first"));
+    d->click(QStringLiteral("cmdCarrier"));
+    EXPECT_EQ(d->DBFolder, QStringLiteral("c:\\first"));
+    EXPECT_EQ(d->PermDBFile, QStringLiteral("c:\\first\\nvship.ndb"));
+    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\second"));
+    d->click(QStringLiteral("cmdCarrier"));
+    EXPECT_EQ(d->DBFolder, QStringLiteral("c:\\second"));
+    EXPECT_EQ(d->PermDBFile, QStringLiteral("c:\\first\\nvship.ndb"));
+}
+
+TEST(PublicProperties, PlainStoredValues)
+{
+    Desk d;
+    EXPECT_EQ(d->PubITMLocation(), 0);
+    EXPECT_TRUE(d->PubSearchBy().isEmpty());
+    EXPECT_FALSE(d->PubSearchValue().isValid());
+    EXPECT_FALSE(d->FTPIsRunning());
+    d->setPubITMLocation(-7);
+    d->setPubSearchBy(QStringLiteral("CardCode"));
+    d->setPubSearchValue(42);
+    d->setFTPIsRunning(true);
+    EXPECT_EQ(d->PubITMLocation(), -7);
+    EXPECT_EQ(d->PubSearchBy(), QStringLiteral("CardCode"));
+    EXPECT_EQ(d->PubSearchValue().toInt(), 42);
+    EXPECT_TRUE(d->FTPIsRunning());
+    d->setPubSearchValueObject(d.card.get());
+    EXPECT_EQ(d->PubSearchValue().value<QObject *>(), d.card.get());
+}
+
+TEST(StartUp, DefaultCompanyInCapitalsMakesNoConnection)
+{
+    Desk d([](MemorySettingsStore &s) { s.save(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("ConnDataBase"), QStringLiteral("NORVAK02")); });
+    EXPECT_EQ(d->panel().cmbCarrier->count(), 0);
+    EXPECT_TRUE(d.seam.messages().isEmpty());
+}
+
+// ---- the shipping log from the panel
+
+struct LogCommands : ::testing::Test {
+    QTemporaryDir dir;
+    Desk desk;
+    int fields(const QString &table)
+    {
+        db::Database d = db::Database::open(localdb::logPathFor(dir.path()));
+        return d.fields(table).size();
+    }
+};
+
+TEST_F(LogCommands, InitialisationCreatesAndUpgrades)
+{
+    desk.ctl("txtDBLocation").setText(dir.path());
+    desk->click(QStringLiteral("cmdInitSystem"));
+    EXPECT_EQ(desk.lastText(), QStringLiteral("איתחול המערכת הסתיים"));
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("הודעה"));
+    EXPECT_EQ(desk->PermDBFile, localdb::logPathFor(dir.path()));
+    EXPECT_EQ(fields(QStringLiteral("tDocs")), 38);
+    EXPECT_EQ(fields(QStringLiteral("tCarrier")), 11);
+}
+
+TEST_F(LogCommands, CheckOnlyCreatesWithoutUpgrading)
+{
+    desk.ctl("txtDBLocation").setText(dir.path());
+    EXPECT_TRUE(desk->InitSystem(true));
+    EXPECT_EQ(fields(QStringLiteral("tDocs")), 37);
+    EXPECT_EQ(fields(QStringLiteral("tCarrier")), 10);
+    EXPECT_TRUE(desk.seam.messages().isEmpty());
+}
+
+TEST_F(LogCommands, EmptyFolderIsRefusedWithoutTouchingThePath)
+{
+    desk.ctl("txtDBLocation").setText(QString());
+    desk->PermDBFile = QStringLiteral("kept");
+    EXPECT_FALSE(desk->InitSystem(false));
+    EXPECT_EQ(desk.lastText(), QStringLiteral("לא הוגדרה מחיצת הגדרות"));
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    desk->click(QStringLiteral("cmdUpgrade"));
+    EXPECT_EQ(desk.seam.messages().size(), 2);
+    EXPECT_EQ(desk.lastText(), QStringLiteral("לא הוגדרה מחיצת הגדרות"));
+    EXPECT_EQ(desk->PermDBFile, QStringLiteral("kept"));
+}
+
+TEST_F(LogCommands, UpgradeNeverCreatesAndAlwaysSaysItFinished)
+{
+    desk.ctl("txtDBLocation").setText(dir.path());
+    desk->click(QStringLiteral("cmdUpgrade"));
+    ASSERT_EQ(desk.seam.messages().size(), 2);
+    EXPECT_EQ(desk.seam.messages()[0].text, QStringLiteral("בסיס הנתונים אינו נמצא"));
+    EXPECT_EQ(desk.seam.messages()[1].text, QStringLiteral("שידרוג המערכת הסתיים"));
+    EXPECT_TRUE(desk->PermDBFile.isEmpty());
+    EXPECT_FALSE(fs::fileExists(localdb::logPathFor(dir.path())));
+}
+
+TEST_F(LogCommands, MissingFolderFailsWithAFaultAndLeavesNothing)
+{
+    desk.ctl("txtDBLocation").setText(dir.path() + QStringLiteral("/absent"));
+    EXPECT_TRUE(desk->InitSystem(false)) << "the inner routines report for themselves";
+    EXPECT_EQ(desk.seam.messages()[0].title, QStringLiteral("תקלה"));
+    EXPECT_TRUE(desk->PermDBFile.isEmpty());
+}
+
+TEST_F(LogCommands, ResetAsksFirstAndNoChangesNothing)
+{
+    desk.ctl("txtDBLocation").setText(dir.path());
+    desk.seam.answer(false);
+    desk->click(QStringLiteral("cmdDelLog"));
+    ASSERT_EQ(desk.seam.messages().size(), 1);
+    EXPECT_EQ(desk.seam.messages()[0].text, QStringLiteral("להתחיל באיפוס???"));
+    EXPECT_EQ(desk.seam.messages()[0].flags, 36);
+    EXPECT_EQ(desk.seam.messages()[0].title, QStringLiteral("שימו לב"));
+
+    desk->click(QStringLiteral("cmdDelLog")); // Yes, but no log yet
+    EXPECT_EQ(desk.lastText(), QStringLiteral("לא נמצא יומן העברות"));
+}
+
+TEST_F(LogCommands, CommandsOfLaterWorkSayTheyAreNotAvailable)
+{
+    desk->click(QStringLiteral("ExcelButt"));
+    ASSERT_EQ(desk.seam.messages().size(), 1);
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+    EXPECT_TRUE(desk.lastText().contains(QStringLiteral("not available")));
+    EXPECT_FALSE(desk->click(QStringLiteral("txtInvNum"))) << "a text box has no command";
+}

@@ -1,0 +1,434 @@
+// The desk's own query texts, translated and run against a shipping log with
+// the real tDocs/tCarrier schema: the rows they pick are what the desk relies on.
+
+#include "platform/JetSql.h"
+#include "platform/LocalDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+using namespace nv;
+using namespace nv::db;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Translation
+
+TEST(JetTranslation, DateLiteralsBecomeStoredText)
+{
+    EXPECT_EQ(translateJet("RefDate >= #02/01/2006#"), "RefDate >= '2006-02-01 00:00:00'");
+    EXPECT_EQ(translateJet("#2/1/2006#"), "'2006-02-01 00:00:00'");
+    EXPECT_EQ(translateJet("#12/31/1999 23:59:58#"), "'1999-12-31 23:59:58'");
+    EXPECT_EQ(translateJet("#1/2/2006 1:05 PM#"), "'2006-01-02 13:05:00'");
+    EXPECT_EQ(storedDateText(2006, 3, 4), "2006-03-04 00:00:00");
+}
+
+TEST(JetTranslation, OnlyLiteralsAndWholeWordsAreTouched)
+{
+    // Quoted and bracketed text is data or a name, never SQL to rewrite.
+    EXPECT_EQ(translateJet("Remarks = '#01/02/2006#'"), "Remarks = '#01/02/2006#'");
+    EXPECT_EQ(translateJet("Remarks = 'It''s True' Or [True] = True"),
+              "Remarks = 'It''s True' Or [True] = 1");
+    EXPECT_EQ(translateJet("x = \"False\""), "x = \"False\"");
+    EXPECT_EQ(translateJet("TrueValue = true Or FALSE Or IsTrue Or t.True"),
+              "TrueValue = 1 Or 0 Or IsTrue Or t.True");
+    const QString hebrew = QStringLiteral("SELECT  CustName FROM tDocs WHERE CustName = 'שלום'\t;");
+    EXPECT_EQ(translateJet(hebrew), hebrew);
+    // Days that do not exist, or shapes that are not dates, are left for
+    // SQLite to reject.
+    EXPECT_EQ(translateJet("#02/30/2006#"), "#02/30/2006#");
+    EXPECT_EQ(translateJet("#2006/02/01#"), "#2006/02/01#");
+    EXPECT_EQ(translateJet("# and #"), "# and #");
+}
+
+// ---------------------------------------------------------------------------
+// The shipping log
+
+FieldDef f(const char *name, FieldType type, int size = 0)
+{
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+constexpr FieldType B = FieldType::Boolean, I = FieldType::Integer, L = FieldType::Long,
+                    D = FieldType::Double, T = FieldType::Date, S = FieldType::Text;
+
+class ShippingLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<Database>(Database::create(dir.path() + "/nvship.ndb"));
+
+        TableDef docs;
+        docs.name = "tDocs";
+        FieldDef id = f("DocID", L);
+        id.autoIncrement = true;
+        docs.fields = {id,
+                       f("WizFileID", I), f("Reference1", L), f("DocDate", T), f("DueDate", T),
+                       f("RefDate", T), f("Reference2", S, 20), f("CustNum", S, 15),
+                       f("CustName", S, 100), f("Address1", S, 254), f("Address2", S, 254),
+                       f("Zip", S, 10), f("Phone", S, 50), f("Mobile", S, 50), f("Contact", S, 50),
+                       f("TrnspCode", I), f("NumAtCard", S, 20), f("DocTotal", D), f("UPSNum", D),
+                       f("UPSCode", S, 20), f("ToUPSNum", D), f("Weight", D), f("PayType", S, 20),
+                       f("CargoDetails", S, 200), f("Remarks", S, 200), f("Packs", I),
+                       f("Plates", B), f("OKPrint", B), f("PrintDate", T), f("OKToSend", B),
+                       f("WasSent", B), f("SentDate", T), f("FileNum", L), f("CODType", B),
+                       f("CODDate", T), f("CODValue", D), f("CODRemark", S, 200)};
+        db->appendTable(docs);
+        db->appendIndex("tDocs", index("PrimaryKey", {"DocID"}, true));
+        db->appendIndex("tDocs", index("SecondKey", {"WizFileID", "Reference1"}, false));
+
+        TableDef carriers;
+        carriers.name = "tCarrier";
+        carriers.fields = {f("TrnspCode", I),    f("TrnspName", S, 50),    f("FromShipNum", D),
+                           f("ToShipNum", D),    f("Email", S, 50),        f("EmailSubject", S, 50),
+                           f("EmailMessage", S, 50), f("OutFile", S, 150), f("FromFileNum", L),
+                           f("SuppCode", S, 20)};
+        db->appendTable(carriers);
+        db->appendIndex("tCarrier", index("PrimaryKey", {"TrnspCode"}, true));
+
+        // The upgrade's two fields, added as it adds them.
+        db->appendField("tCarrier", f("IsDefault", B));
+        db->appendField("tDocs", f("City", S, 100));
+
+        Recordset c = db->openRecordset("tCarrier");
+        addCarrier(c, 3, "דואר ישראל", 5000, false);
+        addCarrier(c, 5, "UPS", 100, true);
+        addCarrier(c, 7, "שליח", 1, QVariant());
+
+        Recordset d = db->openRecordset("tDocs");
+        // ref, type, carrier, date, ok to send, was sent
+        addDoc(d, 100, 8, 3, QDate(2006, 1, 31), true, QVariant());
+        addDoc(d, 150, 8, 3, QDate(2006, 2, 1), true, false);
+        addDoc(d, 160, 8, 3, QDate(2006, 2, 28), true, QVariant());
+        addDoc(d, 170, 8, 3, QDate(2006, 3, 1), true, QVariant());
+        addDoc(d, 180, 8, 3, QDate(2006, 2, 15), true, true);
+        addDoc(d, 190, 8, 3, QDate(2006, 2, 15), false, QVariant());
+        addDoc(d, 195, 8, 5, QDate(2006, 2, 15), true, QVariant());
+        addDoc(d, 250, 8, 3, QDate(2006, 2, 15), true, QVariant());
+        addDoc(d, 1234, 2, 9, QDate(2006, 2, 15), false, QVariant()); // carrier 9 is unknown
+    }
+
+    static IndexDef index(const char *name, QStringList fields, bool primary)
+    {
+        IndexDef i;
+        i.name = QString::fromLatin1(name);
+        i.fields = std::move(fields);
+        i.primary = primary;
+        i.unique = primary;
+        return i;
+    }
+
+    static void addCarrier(Recordset &rs, int code, const QString &name, double from,
+                           const QVariant &isDefault)
+    {
+        rs.addNew();
+        rs.setValue("TrnspCode", code);
+        rs.setValue("TrnspName", name);
+        rs.setValue("FromShipNum", from);
+        rs.setValue("FromFileNum", 1);
+        rs.setValue("IsDefault", isDefault);
+        rs.update();
+    }
+
+    static void addDoc(Recordset &rs, int ref, int type, int carrier, QDate date, bool ok,
+                       const QVariant &sent)
+    {
+        rs.addNew();
+        rs.setValue("WizFileID", type);
+        rs.setValue("Reference1", ref);
+        rs.setValue("RefDate", date);
+        rs.setValue("TrnspCode", carrier);
+        rs.setValue("CustName", QStringLiteral("לקוח %1").arg(ref));
+        rs.setValue("OKToSend", ok);
+        rs.setValue("WasSent", sent);
+        rs.setValue("Packs", 1);
+        rs.update();
+    }
+
+    // The Reference1 of every row the query selects, in its order.
+    QList<int> refs(const QString &jet, RecordsetType type = RecordsetType::Snapshot)
+    {
+        QList<int> out;
+        Recordset rs = db->openRecordset(jet, type);
+        for (; !rs.eof(); rs.moveNext())
+            out << rs.value("Reference1").toInt();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db;
+};
+
+const QString BuildSQLHead = QStringLiteral(
+    "SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum"
+    ", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact"
+    ", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode"
+    ", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails"
+    ", tDocs.Remarks, tDocs.Packs, tDocs.Plates"
+    ", tDocs.OKPrint, tDocs.PrintDate, tDocs.NumAtCard"
+    ", tDocs.CODType, tDocs.CODDate"
+    ", tDocs.CODValue, tDocs.CODRemark"
+    ", tCarrier.TrnspName"
+    " FROM tDocs LEFT JOIN tCarrier"
+    " ON tCarrier.TrnspCode = tDocs.TrnspCode"
+    " WHERE tDocs.WizFileID >= 0");
+
+const QString ForFileHead = QStringLiteral(
+    "SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum"
+    ", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact"
+    ", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode"
+    ", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails, tDocs.City"
+    ", tDocs.Remarks, tDocs.Packs, tDocs.OKPrint, tDocs.PrintDate, tDocs.SentDate"
+    ", tDocs.CODValue, tDocs.CODRemark, tDocs.CODDate, tDocs.Plates"
+    " FROM tDocs");
+
+const QString FullWhere = QStringLiteral(
+    " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend And (tDocs.WasSent Is Null Or "
+    "Not tDocs.WasSent) And tDocs.Reference1 >= 100 And tDocs.Reference1 <= 200 And "
+    "tDocs.RefDate >= #02/01/2006# And tDocs.RefDate <= #02/28/2006#");
+
+TEST_F(ShippingLog, SchemaIsTheCurrentOne)
+{
+    EXPECT_EQ(db->fields("tDocs").size(), 38);
+    EXPECT_EQ(db->fields("tCarrier").size(), 11);
+    EXPECT_EQ(db->fields("tDocs").last().name, "City");
+}
+
+TEST_F(ShippingLog, LabelQueryJoinsTheCarrierName)
+{
+    Recordset all = db->openRecordset(BuildSQLHead);
+    EXPECT_EQ(all.recordCount(), 9);
+    EXPECT_EQ(all.fieldCount(), 28);
+    EXPECT_EQ(all.fieldNames().last(), "TrnspName");
+    EXPECT_FALSE(all.updatable());
+    // No ORDER BY: the engine's order, so the row is looked up.
+    all.findFirst("Reference1 = 100");
+    ASSERT_FALSE(all.noMatch());
+    EXPECT_EQ(all.value("TrnspName").toString(), "דואר ישראל");
+
+    Recordset one = db->openRecordset(BuildSQLHead + " And tDocs.WizFileID = 2 And tDocs.Reference1 = 1234");
+    ASSERT_EQ(one.recordCount(), 1);
+    EXPECT_EQ(one.value("Reference1").toInt(), 1234);
+    EXPECT_FALSE(one.value("TrnspName").isValid()) << "a missing carrier reads as Null";
+    EXPECT_EQ(one.value("RefDate").toDateTime().date(), QDate(2006, 2, 15));
+}
+
+TEST_F(ShippingLog, TransferSelectionKeepsItsBounds)
+{
+    // Both date bounds are inclusive of their day; the carrier, the send
+    // marks and the reference range each drop their rows.
+    EXPECT_EQ(refs(ForFileHead + FullWhere + " ORDER BY tDocs.Reference1"), (QList<int>{150, 160}));
+    Recordset rs = db->openRecordset(ForFileHead + FullWhere + " ORDER BY tDocs.Reference1");
+    EXPECT_EQ(rs.fieldCount(), 27);
+
+    EXPECT_EQ(refs(ForFileHead + " WHERE (1 > 0) ORDER BY tDocs.Reference1"),
+              (QList<int>{100, 150, 160, 170, 180, 190, 195, 250, 1234}));
+    EXPECT_EQ(refs(ForFileHead + " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend"
+                                 " And (tDocs.WasSent Is Null Or Not tDocs.WasSent)"
+                                 " ORDER BY tDocs.Reference1"),
+              (QList<int>{100, 150, 160, 170, 250}));
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE tDocs.RefDate >= #02/01/2006# "
+                   "And tDocs.RefDate <= #02/28/2006# ORDER BY Reference1"),
+              (QList<int>{150, 160, 180, 190, 195, 250, 1234}));
+}
+
+TEST_F(ShippingLog, DocumentPickerListsAndEditsInReferenceOrder)
+{
+    const QString picker = QStringLiteral("SELECT tDocs.Reference1, tDocs.OKToSend, tDocs.UPSCode"
+                                          ", tDocs.PrintDate, tDocs.CustName, tDocs.SentDate"
+                                          " FROM tDocs"
+                                          " WHERE (1 > 0) And (tDocs.WasSent Is Null Or Not tDocs.WasSent)"
+                                          " ORDER BY tDocs.Reference1");
+    EXPECT_EQ(refs(picker, RecordsetType::Dynaset), (QList<int>{100, 150, 160, 170, 190, 195, 250, 1234}));
+
+    Recordset grid = db->openRecordset(picker);
+    ASSERT_TRUE(grid.updatable());
+    grid.moveNext();
+    grid.edit();
+    grid.setValue("OKToSend", false);
+    grid.update();
+    grid.moveNext();
+    grid.remove();
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE Not OKToSend ORDER BY Reference1"),
+              (QList<int>{150, 190, 1234}));
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE Reference1 = 160"), QList<int>{});
+}
+
+TEST_F(ShippingLog, ShipmentNumbering)
+{
+    const QString w = "tDocs.WizFileID = 8 And tDocs.Reference1 = 150";
+    Recordset doc = db->openRecordset("Select TrnspCode From tDocs Where " + w);
+    EXPECT_EQ(doc.value("TrnspCode").toInt(), 3);
+
+    Recordset def = db->openRecordset("Select TrnspCode From tCarrier Where IsDefault");
+    ASSERT_EQ(def.recordCount(), 1) << "False and Null are not default";
+    EXPECT_EQ(def.value("TrnspCode").toInt(), 5);
+
+    Recordset from = db->openRecordset("Select FromShipNum From tCarrier Where TrnspCode = 3");
+    EXPECT_EQ(from.value("FromShipNum").toDouble(), 5000.0);
+
+    const QString maxOf = "Select Max(UPSNum) As MaxNum, Max(ToUPSNum) As ToMaxNum From tDocs Where TrnspCode = ";
+    Recordset none = db->openRecordset(maxOf + "3");
+    ASSERT_EQ(none.recordCount(), 1);
+    EXPECT_FALSE(none.value("MaxNum").isValid()) << "the maximum of no numbers is Null";
+
+    Recordset row = db->openRecordset("Select * From tDocs Where " + w);
+    ASSERT_TRUE(row.updatable());
+    row.edit();
+    row.setValue("UPSNum", 5000.0);
+    row.setValue("UPSCode", "5000-01");
+    row.setValue("ToUPSNum", 5000.0);
+    row.setValue("PrintDate", QDateTime::currentDateTime());
+    row.setValue("OKToSend", true);
+    row.update();
+    db->execute("UPDATE tDocs SET UPSNum = 5007, ToUPSNum = 5009 WHERE Reference1 = 160");
+    db->execute("UPDATE tDocs SET UPSNum = 9000 WHERE Reference1 = 195");
+
+    Recordset m = db->openRecordset(maxOf + "3");
+    EXPECT_EQ(m.value("MaxNum").toDouble(), 5007.0);
+    EXPECT_EQ(m.value("ToMaxNum").toDouble(), 5009.0);
+    Recordset all = db->openRecordset("Select Max(UPSNum) As MaxNum, Max(ToUPSNum) As ToMaxNum From tDocs");
+    EXPECT_EQ(all.value("MaxNum").toDouble(), 9000.0);
+    EXPECT_EQ(refs("Select * From tDocs Where UPSCode = '5000-01'"), QList<int>{150});
+}
+
+TEST_F(ShippingLog, FileNumberingMarksExactlyTheSelection)
+{
+    Recordset start = db->openRecordset("Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = 3");
+    EXPECT_FALSE(start.value("MaxNum").isValid());
+
+    Recordset sel = db->openRecordset("SELECT tDocs.WasSent, tDocs.SentDate, tDocs.FileNum FROM tDocs" + FullWhere);
+    ASSERT_TRUE(sel.updatable());
+    int marked = 0;
+    for (; !sel.eof(); sel.moveNext()) {
+        sel.edit();
+        sel.setValue("WasSent", true);
+        sel.setValue("SentDate", QDate(2006, 3, 2));
+        sel.setValue("FileNum", 100);
+        sel.update();
+        ++marked;
+    }
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE FileNum = 100 And WasSent ORDER BY Reference1"),
+              (QList<int>{150, 160}));
+    Recordset next = db->openRecordset("Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = 3");
+    EXPECT_EQ(next.value("MaxNum").toInt(), 100);
+}
+
+TEST_F(ShippingLog, CleanLogClearsTheSentMarksInRange)
+{
+    db->execute("UPDATE tDocs SET WasSent = True, SentDate = #03/02/2006#, FileNum = 4");
+    db->execute("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0) And Reference1 >= 100 And Reference1 <= 190");
+    EXPECT_EQ(db->recordsAffected(), 6);
+    db->execute("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0) And Reference1 >= 1000");
+    EXPECT_EQ(db->recordsAffected(), 1);
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE WasSent ORDER BY Reference1"), (QList<int>{195, 250}));
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE SentDate = #3/2/2006# ORDER BY Reference1"),
+              (QList<int>{195, 250}));
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE FileNum = 4").size(), 9) << "FileNum stays";
+
+    db->execute("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0) And Reference1 >= 100");
+    EXPECT_EQ(db->recordsAffected(), 9);
+    // A bound that is no number is the engine's error, and nothing changes.
+    EXPECT_EQ([&] {
+        try {
+            db->execute("UPDATE tDocs SET WasSent = True Where (1>0) And Reference1 >= 1o0");
+        } catch (const Error &e) {
+            return e.number();
+        }
+        return 0;
+    }(), err::EngineFailure);
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE WasSent").size(), 0);
+}
+
+TEST_F(ShippingLog, ImportAndCarrierLookUps)
+{
+    Recordset docs = db->openRecordset("tDocs");
+    docs.findFirst("WizFileID = 8 And Reference1 = 1234");
+    EXPECT_TRUE(docs.noMatch()) << "1234 is of type 2";
+    docs.findFirst("WizFileID = 2 And Reference1 = 1234");
+    ASSERT_FALSE(docs.noMatch());
+    docs.edit();
+    docs.setValue("CustName", "חדש");
+    docs.update();
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE CustName = 'חדש'"), QList<int>{1234});
+
+    Recordset carriers = db->openRecordset("tCarrier");
+    carriers.moveFirst();
+    carriers.findFirst("TrnspCode = 5");
+    ASSERT_FALSE(carriers.noMatch());
+    EXPECT_EQ(carriers.value("TrnspName").toString(), "UPS");
+    carriers.findFirst("TrnspCode = 11");
+    EXPECT_TRUE(carriers.noMatch());
+    carriers.addNew();
+    carriers.setValue("TrnspCode", 11);
+    carriers.setValue("TrnspName", "11");
+    carriers.update();
+    carriers.addNew();
+    carriers.setValue("TrnspCode", 5);
+    EXPECT_THROW(carriers.update(), Error) << "carrier codes are unique";
+    carriers.cancelUpdate();
+
+    Recordset listed = db->openRecordset("Select tCarrier.* From tCarrier", RecordsetType::Snapshot);
+    EXPECT_EQ(listed.recordCount(), 4);
+    Recordset chosen = db->openRecordset("Select tCarrier.* From tCarrier Where TrnspCode = 3", RecordsetType::Snapshot);
+    EXPECT_EQ(chosen.fieldCount(), 11);
+    EXPECT_EQ(chosen.value("FromFileNum").toInt(), 1);
+}
+
+TEST_F(ShippingLog, EditorQueriesAreWritable)
+{
+    Recordset doc = db->openRecordset(
+        "SELECT tDocs.DocID, tDocs.Reference1, tDocs.CustName"
+        ", tDocs.Address1, tDocs.Phone, tDocs.Mobile"
+        ", tDocs.DocTotal, tDocs.DueDate, tDocs.CargoDetails"
+        ", tDocs.CODType, tDocs.CODDate, tDocs.CODValue, tDocs.CODRemark"
+        ", tDocs.Packs, tDocs.Plates, tDocs.UPSNum, tDocs.TrnspCode, tDocs.City"
+        " FROM tDocs WHERE (1>0) And WizFileID = 8 And Reference1 = 150");
+    ASSERT_EQ(doc.recordCount(), 1);
+    doc.edit();
+    doc.setValue("CODDate", QStringLiteral("15/03/2006"));
+    doc.setValue("Packs", "3");
+    doc.setValue("City", "חיפה");
+    doc.update();
+    EXPECT_EQ(doc.value("CODDate").toDateTime().date(), QDate(2006, 3, 15));
+    doc.edit();
+    doc.setValue("CODDate", QVariant());
+    doc.update();
+    EXPECT_FALSE(doc.value("CODDate").isValid());
+    EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE Packs = 3 And City = 'חיפה'"), QList<int>{150});
+
+    Recordset grid = db->openRecordset(
+        "SELECT tCarrier.TrnspCode, tCarrier.TrnspName, tCarrier.FromShipNum, tCarrier.ToShipNum"
+        ", tCarrier.Email, tCarrier.EmailSubject, tCarrier.EmailMessage"
+        ", tCarrier.OutFile, tCarrier.FromFileNum, tCarrier.SuppCode"
+        ", tCarrier.IsDefault"
+        " FROM tCarrier");
+    ASSERT_TRUE(grid.updatable());
+    EXPECT_EQ(grid.fieldCount(), 11);
+    grid.edit();
+    grid.setValue("IsDefault", true);
+    grid.update();
+    EXPECT_EQ(db->openRecordset("Select TrnspCode From tCarrier Where IsDefault").recordCount(), 2);
+}
+
+TEST_F(ShippingLog, AMalformedDateIsAnErrorNotAMatch)
+{
+    try {
+        db->openRecordset("SELECT Reference1 FROM tDocs WHERE RefDate >= #02/30/2006#");
+        FAIL() << "expected a syntax error";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.number(), err::EngineFailure);
+        EXPECT_TRUE(e.description().contains("syntax error")) << e.description().toStdString();
+    }
+}
+
+} // namespace

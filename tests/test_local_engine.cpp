@@ -1,0 +1,619 @@
+#include "platform/LocalDb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+using namespace nv;
+using namespace nv::db;
+
+namespace {
+
+int errorNumber(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QString errorText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.description();
+    }
+    return {};
+}
+
+FieldDef field(const QString &name, FieldType type, int size = 0, bool autoInc = false)
+{
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    f.autoIncrement = autoInc;
+    return f;
+}
+
+IndexDef index(const QString &name, QStringList fields, bool primary, bool unique)
+{
+    IndexDef i;
+    i.name = name;
+    i.fields = std::move(fields);
+    i.primary = primary;
+    i.unique = unique;
+    return i;
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.path() + QStringLiteral("/log.ndb");
+    }
+
+    // A small log: one table with every type, keyed by an auto-increment
+    // field, with a unique text index.
+    Database makeLog()
+    {
+        Database db = Database::create(path);
+        TableDef t;
+        t.name = QStringLiteral("tItems");
+        t.fields = {field("ID", FieldType::Long, 0, true), field("Code", FieldType::Integer),
+                    field("Ref", FieldType::Long),         field("Amount", FieldType::Double),
+                    field("Done", FieldType::Boolean),      field("When", FieldType::Date),
+                    field("Name", FieldType::Text, 10)};
+        db.appendTable(t);
+        db.appendIndex(QStringLiteral("tItems"), index("PrimaryKey", {"ID"}, true, true));
+        db.appendIndex(QStringLiteral("tItems"), index("ByName", {"Name"}, false, true));
+        return db;
+    }
+
+    void addItem(Recordset &rs, int code, int ref, const QString &name)
+    {
+        rs.addNew();
+        rs.setValue("Code", code);
+        rs.setValue("Ref", ref);
+        if (!name.isNull())
+            rs.setValue("Name", name);
+        rs.update();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+// ---------------------------------------------------------------------------
+// Files
+
+TEST_F(Engine, CreateOpenAndTheFileErrors)
+{
+    {
+        Database db = Database::create(path);
+        EXPECT_TRUE(db.isOpen());
+        EXPECT_EQ(db.path(), path);
+    }
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(errorNumber([&] { Database::create(path); }), err::DatabaseExists);
+
+    const QString missing = dir.path() + QStringLiteral("/none.ndb");
+    EXPECT_EQ(errorText([&] { Database::open(missing); }),
+              QStringLiteral("Could not find file '%1'.").arg(missing));
+    EXPECT_FALSE(QFile::exists(missing)) << "open must never create";
+
+    // A folder that does not exist is an engine failure and leaves nothing.
+    const QString nofolder = dir.path() + QStringLiteral("/nofolder/x.ndb");
+    EXPECT_EQ(errorNumber([&] { Database::create(nofolder); }), err::EngineFailure);
+
+    // A file that is no database is refused when it is opened.
+    const QString text = dir.path() + QStringLiteral("/notes.ndb");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_EQ(errorNumber([&] { Database::open(text); }), err::EngineFailure);
+}
+
+TEST_F(Engine, DeskPathsWithBackslashesNameTheSameFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+    QString desk = dir.path() + QStringLiteral("\\data\\\\nvship.ndb");
+    desk.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    Database::create(desk).close();
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/data/nvship.ndb")));
+    EXPECT_TRUE(Database::open(desk).isOpen());
+}
+
+TEST_F(Engine, WritesLeaveNoJournalBehind)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    addItem(rs, 1, 1, "a");
+    db.execute("UPDATE tItems SET Ref = 2");
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + "-journal"));
+}
+
+// ---------------------------------------------------------------------------
+// Schema
+
+TEST_F(Engine, SchemaReadsBackAsDefined)
+{
+    Database db = makeLog();
+    const QList<FieldDef> f = db.fields("TITEMS");
+    ASSERT_EQ(f.size(), 7);
+    const FieldType types[] = {FieldType::Long,    FieldType::Integer, FieldType::Long,
+                               FieldType::Double,  FieldType::Boolean, FieldType::Date,
+                               FieldType::Text};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(f[i].type, types[i]) << f[i].name.toStdString();
+    EXPECT_TRUE(f[0].autoIncrement);
+    EXPECT_FALSE(f[2].autoIncrement);
+    EXPECT_EQ(f[6].name, "Name");
+    EXPECT_EQ(f[6].size, 10);
+
+    EXPECT_EQ(db.tableNames(), QStringList{"tItems"}) << "sqlite_sequence is internal";
+
+    // Two tables may both have an index called PrimaryKey.
+    TableDef other;
+    other.name = "tOther";
+    other.fields = {field("Code", FieldType::Integer), field("Name", FieldType::Text, 50)};
+    db.appendTable(other);
+    db.appendIndex("tOther", index("PrimaryKey", {"Code"}, true, true));
+    db.appendIndex("tOther", index("SecondKey", {"Code", "Name"}, false, false));
+
+    const QList<IndexDef> ix = db.indexes("tOther");
+    ASSERT_EQ(ix.size(), 2);
+    EXPECT_EQ(ix[0].name, "PrimaryKey");
+    EXPECT_TRUE(ix[0].primary);
+    EXPECT_TRUE(ix[0].unique);
+    EXPECT_EQ(ix[1].name, "SecondKey");
+    EXPECT_EQ(ix[1].fields, (QStringList{"Code", "Name"}));
+    EXPECT_FALSE(ix[1].primary);
+    EXPECT_FALSE(ix[1].unique);
+
+    const QList<IndexDef> items = db.indexes("tItems");
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].name, "PrimaryKey");
+    EXPECT_EQ(items[0].fields, QStringList{"ID"});
+    EXPECT_TRUE(items[0].primary);
+    EXPECT_FALSE(items[1].primary);
+    EXPECT_TRUE(items[1].unique);
+}
+
+TEST_F(Engine, AlreadyExistsIsToldApartFromOtherFailures)
+{
+    Database db = makeLog();
+    TableDef again;
+    again.name = "TITEMS";
+    again.fields = {field("X", FieldType::Long)};
+    EXPECT_EQ(errorText([&] { db.appendTable(again); }), "Table 'TITEMS' already exists.");
+
+    db.appendField("tItems", field("City", FieldType::Text, 100));
+    EXPECT_EQ(db.fields("tItems").size(), 8);
+    EXPECT_EQ(db.fields("tItems").last().size, 100);
+    EXPECT_EQ(errorText([&] { db.appendField("tItems", field("city", FieldType::Text, 100)); }),
+              "Field 'city' already defined.");
+    EXPECT_EQ(db.fields("tItems").size(), 8);
+
+    EXPECT_EQ(errorNumber([&] { db.appendField("tNone", field("X", FieldType::Long)); }),
+              err::ItemNotFound);
+    EXPECT_EQ(errorNumber([&] { db.fields("tNone"); }), err::ItemNotFound);
+}
+
+// ---------------------------------------------------------------------------
+// Text order
+
+TEST_F(Engine, TextSortsInHebrewOrderAndIgnoresCase)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    const QStringList words = {"תמר", "גמל", "אבא", "שלום", "בית", "מים", "דג"};
+    int n = 0;
+    for (const QString &w : words) {
+        ++n;
+        addItem(rs, n, n, w);
+    }
+
+    Recordset sorted = db.openRecordset("SELECT Name FROM tItems ORDER BY Name", RecordsetType::Snapshot);
+    QStringList got;
+    for (; !sorted.eof(); sorted.moveNext())
+        got << sorted.value("Name").toString();
+    EXPECT_EQ(got, (QStringList{"אבא", "בית", "גמל", "דג", "מים", "שלום", "תמר"}));
+
+    addItem(rs, 20, 20, "Carrier");
+    Recordset hit = db.openRecordset("SELECT Code FROM tItems WHERE Name = 'CARRIER'");
+    ASSERT_FALSE(hit.eof());
+    EXPECT_EQ(hit.value("Code").toInt(), 20);
+
+    // The unique index compares the same way: a case variant is a duplicate.
+    EXPECT_EQ(errorNumber([&] { addItem(rs, 21, 21, "carrier"); }), err::DuplicateKey);
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+TEST_F(Engine, ValuesReadBackByFieldType)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    rs.addNew();
+    rs.setValue("Code", 7);
+    rs.setValue("Amount", 12.5);
+    rs.setValue("Done", true);
+    rs.setValue("When", QDate(2006, 2, 1));
+    rs.setValue("Name", QString(""));
+    rs.update();
+    rs.moveFirst();
+
+    EXPECT_EQ(rs.value("done").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(rs.value("Done").toBool());
+    EXPECT_EQ(rs.value("Code").typeId(), QMetaType::Int);
+    EXPECT_EQ(rs.value("Amount").toDouble(), 12.5);
+    EXPECT_EQ(rs.value("When").toDateTime(), QDateTime(QDate(2006, 2, 1), QTime(0, 0)));
+    EXPECT_FALSE(rs.value("Name").isValid()) << "an empty text is stored as Null";
+    EXPECT_FALSE(rs.value("Ref").isValid());
+    EXPECT_EQ(rs.value("ID").toInt(), 1);
+
+    // Dates are stored as sortable text, whatever form they were given in.
+    rs.edit();
+    rs.setValue("When", QStringLiteral("28/02/2006 13:05"));
+    rs.update();
+    EXPECT_EQ(rs.value("When").toDateTime(), QDateTime(QDate(2006, 2, 28), QTime(13, 5)));
+    Recordset raw = db.openRecordset("SELECT [When] || '' AS T FROM tItems", RecordsetType::Snapshot);
+    EXPECT_EQ(raw.value("T").toString(), "2006-02-28 13:05:00");
+
+    rs.edit();
+    rs.setValue("When", QDateTime(QDate(2007, 1, 2), QTime(3, 4, 5)));
+    rs.update();
+    EXPECT_EQ(rs.value("When").toDateTime(), QDateTime(QDate(2007, 1, 2), QTime(3, 4, 5)));
+}
+
+TEST_F(Engine, ValuesThatDoNotFitAreRefused)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    rs.addNew();
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Code", 32768); }), err::Overflow);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Code", -40000.0); }), err::Overflow);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", qlonglong(1) << 31); }), err::Overflow);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", "12ab"); }), err::ConversionError);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("When", "soon"); }), err::ConversionError);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Done", "maybe"); }), err::ConversionError);
+    rs.setValue("Code", -32768);
+    rs.setValue("Ref", " 42 ");
+
+    // Too long a text is found when the row is saved, and the row stays
+    // unsaved in the buffer until it fits.
+    rs.setValue("Name", QString(11, QChar(0x05D0)));
+    EXPECT_EQ(errorNumber([&] { rs.update(); }), err::FieldTooSmall);
+    EXPECT_EQ(rs.editMode(), Recordset::EditMode::Add);
+    EXPECT_EQ(db.openRecordset("tItems").recordCount(), 0);
+    rs.setValue("Name", QString(10, QChar(0x05D0)));
+    rs.update();
+    rs.moveFirst();
+    EXPECT_EQ(rs.value("Code").toInt(), -32768);
+    EXPECT_EQ(rs.value("Ref").toInt(), 42);
+}
+
+// ---------------------------------------------------------------------------
+// Walking
+
+TEST_F(Engine, WalkingRowsInQueryOrder)
+{
+    Database db = makeLog();
+    {
+        Recordset empty = db.openRecordset("tItems");
+        EXPECT_TRUE(empty.eof());
+        EXPECT_TRUE(empty.bof());
+        EXPECT_EQ(empty.recordCount(), 0);
+        EXPECT_EQ(errorNumber([&] { empty.moveFirst(); }), err::NoCurrentRecord);
+        EXPECT_EQ(errorNumber([&] { empty.value("Code"); }), err::NoCurrentRecord);
+        for (int i = 1; i <= 3; ++i)
+            addItem(empty, i, 10 * i, QString());
+    }
+    Recordset rs = db.openRecordset("SELECT Code, Ref AS Reference FROM tItems ORDER BY Ref DESC");
+    EXPECT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.fieldNames(), (QStringList{"Code", "Reference"}));
+    EXPECT_EQ(rs.value("REFERENCE").toInt(), 30);
+    rs.moveNext();
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+    rs.moveLast();
+    EXPECT_EQ(rs.value("Code").toInt(), 1);
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_FALSE(rs.bof());
+    EXPECT_EQ(errorNumber([&] { rs.value("Code"); }), err::NoCurrentRecord);
+    EXPECT_EQ(errorNumber([&] { rs.moveNext(); }), err::NoCurrentRecord);
+    rs.movePrevious();
+    EXPECT_EQ(rs.absolutePosition(), 2);
+    rs.moveFirst();
+    rs.movePrevious();
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(errorText([&] { rs.value("Nope"); }), "Item not found in this collection.");
+
+    ColumnInfo c = rs.column(1);
+    EXPECT_EQ(c.baseTable, "tItems");
+    EXPECT_EQ(c.baseField, "Ref");
+    EXPECT_TRUE(c.hasType);
+}
+
+// ---------------------------------------------------------------------------
+// Writing rows
+
+TEST_F(Engine, EditWritesExactlyTheCurrentRow)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    // Twin rows: nothing but the row's own identity tells them apart.
+    addItem(rs, 8, 1234, QString());
+    addItem(rs, 8, 1234, QString());
+    EXPECT_EQ(errorNumber([&] { rs.update(); }), err::UpdateWithoutEdit);
+    EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", 1); }), err::UpdateWithoutEdit);
+
+    Recordset two = db.openRecordset("SELECT Code, Ref FROM tItems WHERE Code = 8");
+    two.moveNext();
+    two.edit();
+    two.setValue("Ref", 99);
+    EXPECT_EQ(two.value("Ref").toInt(), 99) << "the buffer reads back what was assigned";
+    two.update();
+
+    Recordset check = db.openRecordset("SELECT ID, Ref FROM tItems ORDER BY ID", RecordsetType::Snapshot);
+    EXPECT_EQ(check.value("Ref").toInt(), 1234);
+    check.moveNext();
+    EXPECT_EQ(check.value("Ref").toInt(), 99);
+
+    // A cancelled or abandoned edit writes nothing.
+    two.moveFirst();
+    two.edit();
+    two.setValue("Ref", 5);
+    two.cancelUpdate();
+    two.edit();
+    two.setValue("Ref", 6);
+    two.moveNext();
+    EXPECT_EQ(db.openRecordset("SELECT Ref FROM tItems WHERE Ref IN (5, 6)").recordCount(), 0);
+}
+
+TEST_F(Engine, AddedRowsJoinTheSetWithTheirKey)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("SELECT * FROM tItems WHERE Code > 0");
+    addItem(rs, 1, 10, "one");
+    EXPECT_TRUE(rs.eof()) << "the position stays where it was before AddNew";
+    EXPECT_EQ(rs.recordCount(), 1);
+    rs.moveFirst();
+    addItem(rs, 2, 20, "two");
+    EXPECT_EQ(rs.value("Name").toString(), "one");
+    rs.moveLast();
+    EXPECT_EQ(rs.value("ID").toInt(), 2);
+    EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), 3164);
+}
+
+TEST_F(Engine, AnEditedRowThatLeavesTheFilterStaysInTheSet)
+{
+    Database db = makeLog();
+    Recordset seed = db.openRecordset("tItems");
+    for (int i = 1; i <= 3; ++i)
+        addItem(seed, i, 0, QString());
+    Recordset rs = db.openRecordset("SELECT Done, Ref FROM tItems WHERE (Done Is Null Or Not Done)");
+    int walked = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        rs.edit();
+        rs.setValue("Done", true);
+        rs.setValue("Ref", 77);
+        rs.update();
+        EXPECT_TRUE(rs.value("Done").toBool());
+        ++walked;
+    }
+    EXPECT_EQ(walked, 3);
+    EXPECT_EQ(db.openRecordset("SELECT * FROM tItems WHERE Done And Ref = 77").recordCount(), 3);
+}
+
+TEST_F(Engine, DeletedRowHasNoValuesUntilTheCursorMoves)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    for (int i = 1; i <= 3; ++i)
+        addItem(rs, i, i, QString());
+    rs.moveFirst();
+    rs.moveNext();
+    rs.remove();
+    EXPECT_EQ(errorNumber([&] { rs.value("Code"); }), err::NoCurrentRecord);
+    EXPECT_FALSE(rs.eof());
+    rs.moveNext();
+    EXPECT_EQ(rs.value("Code").toInt(), 3);
+    EXPECT_EQ(rs.recordCount(), 2);
+    rs.remove();
+    rs.movePrevious();
+    EXPECT_EQ(rs.value("Code").toInt(), 1);
+    EXPECT_EQ(db.openRecordset("tItems").recordCount(), 1);
+}
+
+TEST_F(Engine, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    addItem(rs, 1, 1, "same");
+    rs.addNew();
+    rs.setValue("Name", "SAME");
+    const QString text = errorText([&] { rs.update(); });
+    EXPECT_TRUE(text.startsWith("The changes you requested to the table were not successful"));
+    EXPECT_TRUE(text.endsWith("redefine the index to permit duplicate entries and try again."));
+    rs.cancelUpdate();
+    addItem(rs, 2, 2, "other");
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(db.openRecordset("tItems").recordCount(), 2);
+
+    EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO tItems (ID, Name) VALUES (1, 'x')"); }),
+              err::DuplicateKey);
+}
+
+TEST_F(Engine, ReadOnlySetsRefuseWrites)
+{
+    Database db = makeLog();
+    Recordset seed = db.openRecordset("tItems");
+    addItem(seed, 1, 1, "a");
+    const auto refuses = [&](const QString &source, RecordsetType type) {
+        Recordset rs = db.openRecordset(source, type);
+        EXPECT_FALSE(rs.updatable()) << source.toStdString();
+        EXPECT_EQ(errorNumber([&] { rs.edit(); }), err::ReadOnly) << source.toStdString();
+        EXPECT_EQ(errorNumber([&] { rs.addNew(); }), err::ReadOnly);
+        EXPECT_EQ(errorNumber([&] { rs.remove(); }), err::ReadOnly);
+    };
+    refuses("tItems", RecordsetType::Snapshot);
+    refuses("SELECT * FROM tItems", RecordsetType::Snapshot);
+    refuses("SELECT Max(Ref) As M FROM tItems", RecordsetType::Dynaset);
+    refuses("SELECT Code, Count(*) FROM tItems GROUP BY Code", RecordsetType::Dynaset);
+    refuses("SELECT a.Code FROM tItems a LEFT JOIN tItems b ON b.ID = a.ID", RecordsetType::Dynaset);
+    refuses("SELECT a.Code FROM tItems a, tItems b", RecordsetType::Dynaset);
+    refuses("SELECT DISTINCT Code FROM tItems", RecordsetType::Dynaset);
+
+    // An aggregate inside a subquery leaves the outer rows writable.
+    Recordset rs = db.openRecordset(
+        "SELECT i.Code FROM tItems AS i WHERE i.Ref = (SELECT Max(Ref) FROM tItems)");
+    EXPECT_TRUE(rs.updatable());
+    rs.edit();
+    rs.setValue("Code", 5);
+    rs.update();
+    EXPECT_EQ(rs.value("Code").toInt(), 5);
+}
+
+// ---------------------------------------------------------------------------
+// Finding
+
+TEST_F(Engine, FindWalksMatchesInSetOrder)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    addItem(rs, 8, 1234, "Alpha");
+    addItem(rs, 8, 1235, "beta");
+    addItem(rs, 2, 1234, "gamma");
+    addItem(rs, 8, 1234, "delta");
+
+    rs.findFirst("Code = 8 And Ref = 1234");
+    ASSERT_FALSE(rs.noMatch());
+    EXPECT_EQ(rs.value("Name").toString(), "Alpha");
+    rs.findNext("Code = 8 And Ref = 1234");
+    EXPECT_EQ(rs.value("Name").toString(), "delta");
+    rs.findNext("Code = 8 And Ref = 1234");
+    EXPECT_TRUE(rs.noMatch());
+    EXPECT_EQ(rs.value("Name").toString(), "delta") << "no match leaves the position";
+
+    rs.findFirst("Name = 'BETA' And Done Is Null");
+    EXPECT_EQ(rs.value("Ref").toInt(), 1235);
+    rs.findFirst("tItems.Code = 2");
+    EXPECT_EQ(rs.value("Name").toString(), "gamma");
+    rs.findFirst("Code = 99");
+    EXPECT_TRUE(rs.noMatch());
+
+    // Found rows can be edited, as the import does after its look-up.
+    rs.findFirst("Ref = 1235");
+    rs.edit();
+    rs.setValue("Done", true);
+    rs.update();
+    rs.findFirst("Done");
+    EXPECT_EQ(rs.value("Name").toString(), "beta");
+
+    const QString bad = errorText([&] { rs.findFirst("Nosuch = 1"); });
+    EXPECT_TRUE(bad.contains("no such column")) << bad.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Statements and transactions
+
+TEST_F(Engine, ExecuteReportsRowsAndRefusesHiddenStatements)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    for (int i = 1; i <= 4; ++i)
+        addItem(rs, i, i, QString());
+    db.execute("UPDATE tItems SET Done = True Where (1>0) And Ref >= 2");
+    EXPECT_EQ(db.recordsAffected(), 3);
+
+    // A value joined into the text must not smuggle in a second statement.
+    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = 0 WHERE Ref = 1; DELETE FROM tItems"); }),
+              3142);
+    EXPECT_EQ(errorNumber([&] { db.openRecordset("SELECT * FROM tItems; DELETE FROM tItems"); }), 3142);
+    EXPECT_EQ(db.openRecordset("SELECT * FROM tItems WHERE Ref = 1").recordCount(), 1);
+    db.execute("UPDATE tItems SET Ref = 5 WHERE Ref = 4;");
+
+    const QString syntax = errorText([&] { db.execute("UPDATE tItems SET WHERE"); });
+    EXPECT_TRUE(syntax.contains("syntax error")) << syntax.toStdString();
+    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = ?"); }), err::TooFewParameters);
+}
+
+TEST_F(Engine, RollbackUndoesAndCommitKeeps)
+{
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
+    addItem(rs, 1, 1, QString());
+    db.beginTrans();
+    db.execute("DELETE FROM tItems");
+    db.rollback();
+    EXPECT_EQ(db.openRecordset("tItems").recordCount(), 1);
+    db.beginTrans();
+    db.execute("UPDATE tItems SET Ref = 2");
+    db.commitTrans();
+    EXPECT_EQ(Database::open(path).openRecordset("SELECT * FROM tItems WHERE Ref = 2").recordCount(), 1);
+}
+
+TEST_F(Engine, ASecondDeskWaitsForTheWriterInsteadOfFailing)
+{
+    makeLog().close();
+    Database writer = Database::open(path);
+    writer.beginTrans();
+    writer.execute("INSERT INTO tItems (Code) VALUES (1)");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        writer.commitTrans();
+    });
+    Database other = Database::open(path);
+    EXPECT_NO_THROW(other.execute("INSERT INTO tItems (Code) VALUES (2)"));
+    release.join();
+    EXPECT_EQ(other.openRecordset("tItems").recordCount(), 2);
+}
+
+TEST_F(Engine, RecordsetOutlivesItsDatabase)
+{
+    Recordset rs;
+    EXPECT_FALSE(rs.isOpen());
+    {
+        Database db = makeLog();
+        Recordset seed = db.openRecordset("tItems");
+        addItem(seed, 1, 1, "x");
+        rs = db.openRecordset("tItems");
+        db.close();
+        EXPECT_EQ(errorNumber([&] { db.openRecordset("tItems"); }), 3420);
+    }
+    EXPECT_EQ(rs.value("Name").toString(), "x");
+    rs.edit();
+    rs.setValue("Ref", 9);
+    rs.update();
+    rs.close();
+    EXPECT_EQ(errorNumber([&] { rs.eof(); }), 3420);
+    EXPECT_EQ(Database::open(path).openRecordset("SELECT * FROM tItems WHERE Ref = 9").recordCount(), 1);
+}
+
+TEST_F(Engine, AFileIndexedUnderAnotherCollatorIsReindexed)
+{
+    {
+        Database db = makeLog();
+        db.execute("PRAGMA user_version = 0");
+    }
+    Database db = Database::open(path);
+    Recordset v = db.openRecordset("PRAGMA user_version", RecordsetType::Snapshot);
+    EXPECT_NE(v.value(0).toLongLong(), 0);
+}
+
+} // namespace
