@@ -37,13 +37,20 @@ int wholeValue(const QString &s)
     return static_cast<int>(v);
 }
 
-} // namespace
-
-QString BuildSQL(const QString &reference1, qint16 docType)
+// The label and the file selections open with the same document columns.
+QString documentColumnsHead()
 {
     QString s = QStringLiteral("SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum");
     s += QStringLiteral(", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact");
     s += QStringLiteral(", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode");
+    return s;
+}
+
+} // namespace
+
+QString BuildSQL(const QString &reference1, qint16 docType)
+{
+    QString s = documentColumnsHead();
     s += QStringLiteral(", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails");
     s += QStringLiteral(", tDocs.Remarks, tDocs.Packs, tDocs.Plates");
     s += QStringLiteral(", tDocs.OKPrint, tDocs.PrintDate, tDocs.NumAtCard");
@@ -62,9 +69,7 @@ QString BuildSQL(const QString &reference1, qint16 docType)
 
 QString BuildSQLForFile(qint16 trnspCode, const FileFilter &filter)
 {
-    QString s = QStringLiteral("SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum");
-    s += QStringLiteral(", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact");
-    s += QStringLiteral(", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode");
+    QString s = documentColumnsHead();
     s += QStringLiteral(", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails, tDocs.City");
     s += QStringLiteral(", tDocs.Remarks, tDocs.Packs, tDocs.OKPrint, tDocs.PrintDate, tDocs.SentDate");
     s += QStringLiteral(", tDocs.CODValue, tDocs.CODRemark, tDocs.CODDate, tDocs.Plates");

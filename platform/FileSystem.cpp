@@ -20,23 +20,21 @@ QString nativePath(const QString &deskPath)
     return p;
 }
 
-bool fileExists(const QString &deskPath)
+namespace {
+// The file type bits of what the path names, 0 when nothing is there.
+mode_t typeOf(const QString &deskPath)
 {
     if (deskPath.isEmpty())
-        return false;
+        return 0;
     struct stat st {};
     const QByteArray native = nativePath(deskPath).toLocal8Bit();
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(native.constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
+} // namespace
 
-bool folderExists(const QString &deskPath)
-{
-    if (deskPath.isEmpty())
-        return false;
-    struct stat st {};
-    const QByteArray native = nativePath(deskPath).toLocal8Bit();
-    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool fileExists(const QString &deskPath) { return typeOf(deskPath) == S_IFREG; }
+
+bool folderExists(const QString &deskPath) { return typeOf(deskPath) == S_IFDIR; }
 
 void deleteFile(const QString &deskPath)
 {

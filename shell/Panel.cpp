@@ -136,7 +136,7 @@ void Panel::build(QWidget *owner)
     txtInvNum = textBox(p, QStringLiteral("txtInvNum"), QStringLiteral("184586"));
     Image4 = picture(p, QStringLiteral("Image4"), QStringLiteral("▼"), QStringLiteral("הורד אחד"));
     Image5 = picture(p, QStringLiteral("Image5"), QStringLiteral("▲"), QStringLiteral("הוסף אחד"));
-    ImgLast = picture(p, QStringLiteral("ImgLast"), QStringLiteral("⏭"), QStringLiteral("קח את המסמך האחרון"));
+    ImgLast = picture(p, QStringLiteral("ImgLast"), QStringLiteral("»"), QStringLiteral("קח את המסמך האחרון"));
     f->addRow(caption(p, QStringLiteral("lblInvNum"), QStringLiteral("מספר מסמך:")), row({txtInvNum, Image4, Image5, ImgLast}));
     cmbDocType = list(p, QStringLiteral("cmbDocType"));
     for (const auto &[text, code] : sbo::DocTypeListEntries())
@@ -191,7 +191,7 @@ void Panel::build(QWidget *owner)
     txtDBLocation->setToolTip(QStringLiteral("Example: c:\\norvak"));
     f->addRow(caption(p, QStringLiteral("lblDBLocation"), QStringLiteral("מיקום יומן משלוחים:")), txtDBLocation);
     txtLogo = textBox(p, QStringLiteral("txtLogo"));
-    imgLogo = picture(p, QStringLiteral("imgLogo"), QStringLiteral("🖼"), QStringLiteral("תמונת לוגו:"));
+    imgLogo = picture(p, QStringLiteral("imgLogo"), QStringLiteral("…"), QStringLiteral("תמונת לוגו:"));
     f->addRow(caption(p, QStringLiteral("lblLogo"), QStringLiteral("תמונת לוגו:")), row({txtLogo, imgLogo}));
     cmdInitSystem = button(p, QStringLiteral("cmdInitSystem"), QStringLiteral("איתחול מערכת"));
     CmdConnect = button(p, QStringLiteral("CmdConnect"), QStringLiteral("Connect to SBO"));
@@ -251,7 +251,7 @@ void Panel::build(QWidget *owner)
     // Page 6
     QWidget *w6 = page(f);
     cmdUpgrade = button(p, QStringLiteral("cmdUpgrade"), QStringLiteral("שידרוג בסיס נתונים"));
-    auto *art = new QLabel(QStringLiteral("📦 🚚"));
+    auto *art = new QLabel(QStringLiteral("nvship"));
     art->setObjectName(QStringLiteral("imgAbout"));
     QFont big = art->font();
     big.setPointSize(36);

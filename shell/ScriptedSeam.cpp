@@ -8,7 +8,10 @@ int ScriptedSeam::msgBox(const QString &text, int flags, const QString &title)
 {
     messages_.append({title, text, flags});
     if (echo_) {
-        const QByteArray line = (QStringLiteral("MSGBOX ") + title + QStringLiteral(": ") + text).toUtf8();
+        // One line per box, so scripts can read them line by line.
+        QString flat = text;
+        flat.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        const QByteArray line = (QStringLiteral("MSGBOX ") + title + QStringLiteral(": ") + flat).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
         std::fflush(stderr);
     }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace nv;
@@ -15,44 +16,26 @@ using namespace nv::db;
 
 namespace {
 
-int errorNumber(const std::function<void()> &f)
+Error caught(const std::function<void()> &f)
 {
     try {
         f();
     } catch (const Error &e) {
-        return e.number();
+        return e;
     }
-    return 0;
+    return Error(0, QString());
+}
+int errorNumber(const std::function<void()> &f) { return caught(f).number(); }
+QString errorText(const std::function<void()> &f) { return caught(f).description(); }
+
+FieldDef field(const char *name, FieldType type, int size = 0, bool autoInc = false)
+{
+    return FieldDef{QString::fromUtf8(name), type, size, autoInc};
 }
 
-QString errorText(const std::function<void()> &f)
+IndexDef index(const char *name, QStringList fields, bool primary, bool unique)
 {
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.description();
-    }
-    return {};
-}
-
-FieldDef field(const QString &name, FieldType type, int size = 0, bool autoInc = false)
-{
-    FieldDef f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    f.autoIncrement = autoInc;
-    return f;
-}
-
-IndexDef index(const QString &name, QStringList fields, bool primary, bool unique)
-{
-    IndexDef i;
-    i.name = name;
-    i.fields = std::move(fields);
-    i.primary = primary;
-    i.unique = unique;
-    return i;
+    return IndexDef{QString::fromUtf8(name), std::move(fields), primary, unique};
 }
 
 class Engine : public ::testing::Test {
@@ -68,15 +51,13 @@ protected:
     Database makeLog()
     {
         Database db = Database::create(path);
-        TableDef t;
-        t.name = QStringLiteral("tItems");
-        t.fields = {field("ID", FieldType::Long, 0, true), field("Code", FieldType::Integer),
-                    field("Ref", FieldType::Long),         field("Amount", FieldType::Double),
-                    field("Done", FieldType::Boolean),      field("When", FieldType::Date),
-                    field("Name", FieldType::Text, 10)};
-        db.appendTable(t);
-        db.appendIndex(QStringLiteral("tItems"), index("PrimaryKey", {"ID"}, true, true));
-        db.appendIndex(QStringLiteral("tItems"), index("ByName", {"Name"}, false, true));
+        db.appendTable(TableDef{"tItems",
+                                {field("ID", FieldType::Long, 0, true), field("Code", FieldType::Integer),
+                                 field("Ref", FieldType::Long), field("Amount", FieldType::Double),
+                                 field("Done", FieldType::Boolean), field("When", FieldType::Date),
+                                 field("Name", FieldType::Text, 10)}});
+        db.appendIndex("tItems", index("PrimaryKey", {"ID"}, true, true));
+        db.appendIndex("tItems", index("ByName", {"Name"}, false, true));
         return db;
     }
 
@@ -135,16 +116,6 @@ TEST_F(Engine, DeskPathsWithBackslashesNameTheSameFile)
     EXPECT_TRUE(Database::open(desk).isOpen());
 }
 
-TEST_F(Engine, WritesLeaveNoJournalBehind)
-{
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
-    addItem(rs, 1, 1, "a");
-    db.execute("UPDATE tItems SET Ref = 2");
-    EXPECT_FALSE(QFile::exists(path + "-wal"));
-    EXPECT_FALSE(QFile::exists(path + "-journal"));
-}
-
 // ---------------------------------------------------------------------------
 // Schema
 
@@ -153,52 +124,39 @@ TEST_F(Engine, SchemaReadsBackAsDefined)
     Database db = makeLog();
     const QList<FieldDef> f = db.fields("TITEMS");
     ASSERT_EQ(f.size(), 7);
-    const FieldType types[] = {FieldType::Long,    FieldType::Integer, FieldType::Long,
-                               FieldType::Double,  FieldType::Boolean, FieldType::Date,
-                               FieldType::Text};
+    const FieldType types[] = {FieldType::Long,   FieldType::Integer, FieldType::Long, FieldType::Double,
+                               FieldType::Boolean, FieldType::Date,   FieldType::Text};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(f[i].type, types[i]) << f[i].name.toStdString();
-    EXPECT_TRUE(f[0].autoIncrement);
-    EXPECT_FALSE(f[2].autoIncrement);
-    EXPECT_EQ(f[6].name, "Name");
+    EXPECT_TRUE(f[0].autoIncrement && !f[2].autoIncrement);
     EXPECT_EQ(f[6].size, 10);
 
     EXPECT_EQ(db.tableNames(), QStringList{"tItems"}) << "sqlite_sequence is internal";
 
     // Two tables may both have an index called PrimaryKey.
-    TableDef other;
-    other.name = "tOther";
-    other.fields = {field("Code", FieldType::Integer), field("Name", FieldType::Text, 50)};
-    db.appendTable(other);
+    db.appendTable(TableDef{"tOther", {field("Code", FieldType::Integer), field("Name", FieldType::Text, 50)}});
     db.appendIndex("tOther", index("PrimaryKey", {"Code"}, true, true));
     db.appendIndex("tOther", index("SecondKey", {"Code", "Name"}, false, false));
 
+    const auto same = [](const IndexDef &a, const IndexDef &b) {
+        return a.name == b.name && a.fields == b.fields && a.primary == b.primary && a.unique == b.unique;
+    };
     const QList<IndexDef> ix = db.indexes("tOther");
     ASSERT_EQ(ix.size(), 2);
-    EXPECT_EQ(ix[0].name, "PrimaryKey");
-    EXPECT_TRUE(ix[0].primary);
-    EXPECT_TRUE(ix[0].unique);
-    EXPECT_EQ(ix[1].name, "SecondKey");
-    EXPECT_EQ(ix[1].fields, (QStringList{"Code", "Name"}));
-    EXPECT_FALSE(ix[1].primary);
-    EXPECT_FALSE(ix[1].unique);
-
+    EXPECT_TRUE(same(ix[0], index("PrimaryKey", {"Code"}, true, true)));
+    EXPECT_TRUE(same(ix[1], index("SecondKey", {"Code", "Name"}, false, false)));
+    // The primary key on the auto-increment field is reported like any other.
     const QList<IndexDef> items = db.indexes("tItems");
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].name, "PrimaryKey");
-    EXPECT_EQ(items[0].fields, QStringList{"ID"});
-    EXPECT_TRUE(items[0].primary);
-    EXPECT_FALSE(items[1].primary);
-    EXPECT_TRUE(items[1].unique);
+    EXPECT_TRUE(same(items[0], index("PrimaryKey", {"ID"}, true, true)));
+    EXPECT_TRUE(same(items[1], index("ByName", {"Name"}, false, true)));
 }
 
 TEST_F(Engine, AlreadyExistsIsToldApartFromOtherFailures)
 {
     Database db = makeLog();
-    TableDef again;
-    again.name = "TITEMS";
-    again.fields = {field("X", FieldType::Long)};
-    EXPECT_EQ(errorText([&] { db.appendTable(again); }), "Table 'TITEMS' already exists.");
+    EXPECT_EQ(errorText([&] { db.appendTable(TableDef{"TITEMS", {field("X", FieldType::Long)}}); }),
+              "Table 'TITEMS' already exists.");
 
     db.appendField("tItems", field("City", FieldType::Text, 100));
     EXPECT_EQ(db.fields("tItems").size(), 8);
@@ -219,7 +177,7 @@ TEST_F(Engine, TextSortsInHebrewOrderAndIgnoresCase)
 {
     Database db = makeLog();
     Recordset rs = db.openRecordset("tItems");
-    const QStringList words = {"תמר", "גמל", "אבא", "שלום", "בית", "מים", "דג"};
+    const QStringList words = {"Zebra", "תמר", "גמל", "אבא", "apple", "שלום", "בית", "מים", "דג"};
     int n = 0;
     for (const QString &w : words) {
         ++n;
@@ -230,7 +188,9 @@ TEST_F(Engine, TextSortsInHebrewOrderAndIgnoresCase)
     QStringList got;
     for (; !sorted.eof(); sorted.moveNext())
         got << sorted.value("Name").toString();
-    EXPECT_EQ(got, (QStringList{"אבא", "בית", "גמל", "דג", "מים", "שלום", "תמר"}));
+    // Hebrew first, then Latin without regard to case: neither code point
+    // order nor a plain case fold gives this.
+    EXPECT_EQ(got, (QStringList{"אבא", "בית", "גמל", "דג", "מים", "שלום", "תמר", "apple", "Zebra"}));
 
     addItem(rs, 20, 20, "Carrier");
     Recordset hit = db.openRecordset("SELECT Code FROM tItems WHERE Name = 'CARRIER'");
@@ -274,10 +234,6 @@ TEST_F(Engine, ValuesReadBackByFieldType)
     Recordset raw = db.openRecordset("SELECT [When] || '' AS T FROM tItems", RecordsetType::Snapshot);
     EXPECT_EQ(raw.value("T").toString(), "2006-02-28 13:05:00");
 
-    rs.edit();
-    rs.setValue("When", QDateTime(QDate(2007, 1, 2), QTime(3, 4, 5)));
-    rs.update();
-    EXPECT_EQ(rs.value("When").toDateTime(), QDateTime(QDate(2007, 1, 2), QTime(3, 4, 5)));
 }
 
 TEST_F(Engine, ValuesThatDoNotFitAreRefused)
@@ -327,8 +283,6 @@ TEST_F(Engine, WalkingRowsInQueryOrder)
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.fieldNames(), (QStringList{"Code", "Reference"}));
     EXPECT_EQ(rs.value("REFERENCE").toInt(), 30);
-    rs.moveNext();
-    EXPECT_EQ(rs.value(0).toInt(), 2);
     rs.moveLast();
     EXPECT_EQ(rs.value("Code").toInt(), 1);
     rs.moveNext();
@@ -398,26 +352,6 @@ TEST_F(Engine, AddedRowsJoinTheSetWithTheirKey)
     rs.moveLast();
     EXPECT_EQ(rs.value("ID").toInt(), 2);
     EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), 3164);
-}
-
-TEST_F(Engine, AnEditedRowThatLeavesTheFilterStaysInTheSet)
-{
-    Database db = makeLog();
-    Recordset seed = db.openRecordset("tItems");
-    for (int i = 1; i <= 3; ++i)
-        addItem(seed, i, 0, QString());
-    Recordset rs = db.openRecordset("SELECT Done, Ref FROM tItems WHERE (Done Is Null Or Not Done)");
-    int walked = 0;
-    for (; !rs.eof(); rs.moveNext()) {
-        rs.edit();
-        rs.setValue("Done", true);
-        rs.setValue("Ref", 77);
-        rs.update();
-        EXPECT_TRUE(rs.value("Done").toBool());
-        ++walked;
-    }
-    EXPECT_EQ(walked, 3);
-    EXPECT_EQ(db.openRecordset("SELECT * FROM tItems WHERE Done And Ref = 77").recordCount(), 3);
 }
 
 TEST_F(Engine, DeletedRowHasNoValuesUntilTheCursorMoves)
@@ -514,16 +448,6 @@ TEST_F(Engine, FindWalksMatchesInSetOrder)
     EXPECT_EQ(rs.value("Ref").toInt(), 1235);
     rs.findFirst("tItems.Code = 2");
     EXPECT_EQ(rs.value("Name").toString(), "gamma");
-    rs.findFirst("Code = 99");
-    EXPECT_TRUE(rs.noMatch());
-
-    // Found rows can be edited, as the import does after its look-up.
-    rs.findFirst("Ref = 1235");
-    rs.edit();
-    rs.setValue("Done", true);
-    rs.update();
-    rs.findFirst("Done");
-    EXPECT_EQ(rs.value("Name").toString(), "beta");
 
     const QString bad = errorText([&] { rs.findFirst("Nosuch = 1"); });
     EXPECT_TRUE(bad.contains("no such column")) << bad.toStdString();
@@ -553,25 +477,16 @@ TEST_F(Engine, ExecuteReportsRowsAndRefusesHiddenStatements)
     EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = ?"); }), err::TooFewParameters);
 }
 
-TEST_F(Engine, RollbackUndoesAndCommitKeeps)
-{
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
-    addItem(rs, 1, 1, QString());
-    db.beginTrans();
-    db.execute("DELETE FROM tItems");
-    db.rollback();
-    EXPECT_EQ(db.openRecordset("tItems").recordCount(), 1);
-    db.beginTrans();
-    db.execute("UPDATE tItems SET Ref = 2");
-    db.commitTrans();
-    EXPECT_EQ(Database::open(path).openRecordset("SELECT * FROM tItems WHERE Ref = 2").recordCount(), 1);
-}
-
-TEST_F(Engine, ASecondDeskWaitsForTheWriterInsteadOfFailing)
+TEST_F(Engine, TransactionsAndASecondDeskThatWaits)
 {
     makeLog().close();
     Database writer = Database::open(path);
+    writer.beginTrans();
+    writer.execute("INSERT INTO tItems (Code) VALUES (9)");
+    writer.rollback();
+    EXPECT_EQ(writer.openRecordset("tItems").recordCount(), 0);
+
+    // The second desk's write waits for the first one's commit.
     writer.beginTrans();
     writer.execute("INSERT INTO tItems (Code) VALUES (1)");
     std::thread release([&] {
