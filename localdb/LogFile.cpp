@@ -55,15 +55,20 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
     if (fs::fileExists(path))
         return path;
     const QString scratch = scratchPathFor(path);
-    try {
-        buildSchema(scratch);
-        fs::renameFile(scratch, path);
-        return path;
-    } catch (const Error &e) {
+    auto discardScratch = [&] {
         try {
             fs::deleteFile(scratch);
         } catch (const Error &) {
         }
+    };
+    try {
+        buildSchema(scratch);
+        // Another desk may have created the log meanwhile; its file wins.
+        if (!fs::moveIntoPlace(scratch, path))
+            discardScratch();
+        return path;
+    } catch (const Error &e) {
+        discardScratch();
         showFault(ui, e.description());
         return QString();
     }

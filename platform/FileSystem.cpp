@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nv::fs {
 
@@ -51,6 +52,28 @@ void renameFile(const QString &fromDeskPath, const QString &toDeskPath)
     if (::rename(from.constData(), to.constData()) != 0)
         throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
                             .arg(toDeskPath, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath)
+{
+    const QByteArray from = nativePath(fromDeskPath).toLocal8Bit();
+    const QByteArray to = nativePath(toDeskPath).toLocal8Bit();
+    // A hard link never replaces an existing name, unlike rename.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) {
+        // File systems without hard links: check, then rename.
+        if (typeOf(toDeskPath) != 0)
+            return false;
+        renameFile(fromDeskPath, toDeskPath);
+        return true;
+    }
+    throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                        .arg(toDeskPath, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 QString tempFolder()

@@ -17,6 +17,10 @@ bool folderExists(const QString &deskPath);
 void deleteFile(const QString &deskPath);
 // Atomic within one folder; replaces the target.
 void renameFile(const QString &fromDeskPath, const QString &toDeskPath);
+// Puts a finished file under its real name unless a file of that name has
+// appeared meanwhile (another desk got there first): then false, and the
+// finished file is left where it was for the caller to remove.
+bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath);
 
 // The environment variable TEMP when set, else the platform's temporary
 // folder; never with a trailing separator.

@@ -203,3 +203,17 @@ TEST_F(LogFolder, DuplicateDocumentsAreAllowedButDuplicateCarriersAreNot)
         EXPECT_EQ(e.number(), 3022);
     }
 }
+
+TEST_F(LogFolder, ALogThatAppearsWhileBuildingIsNotReplaced)
+{
+    // Another desk's log, already holding a document, sits under the real
+    // name; a late create must keep it.
+    const QString theirs = UpgradeDB(CheckCreateDB(folder(), ui), ui);
+    addDoc(theirs, 7, false);
+    const QString scratch = folder() + QStringLiteral("/late.ndb");
+    { db::Database d = db::Database::create(scratch); }
+    EXPECT_FALSE(fs::moveIntoPlace(scratch, theirs));
+    db::Database d = db::Database::open(theirs);
+    EXPECT_EQ(d.openRecordset(QStringLiteral("tDocs")).recordCount(), 1);
+    EXPECT_TRUE(fs::fileExists(scratch)) << "the loser's file is left for its builder to remove";
+}
