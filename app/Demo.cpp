@@ -1,18 +1,22 @@
-// The demo day: what a newcomer sees the desk do, end to end, on files of
-// its own. It grows as the desk does.
+// The demo day: what a newcomer sees the desk do, end to end, on the
+// embedded demo company and files of its own. It grows as the desk does.
 
 #include "app/Host.h"
 
 #include "common/Error.h"
+#include "common/FieldHelpers.h"
 #include "localdb/Schema.h"
+#include "platform/ErpDb.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
 #include "platform/SettingsStore.h"
 #include "shell/Card.h"
 #include "shell/ScriptedSeam.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -33,6 +37,47 @@ QString fieldSummary(const QString &path, const QString &table)
 {
     db::Database d = db::Database::open(path);
     return QStringLiteral("%1 (%2 fields)").arg(table).arg(d.fields(table).size());
+}
+
+// The demo company as the desk's connection values name it.
+void seedDemoConnection(SettingsStore &s, const QString &logFolder)
+{
+    const QString app = QStringLiteral("NVSHIP"), sec = QStringLiteral("Params");
+    s.save(app, sec, QStringLiteral("ConnServer"), erp::DemoServer);
+    s.save(app, sec, QStringLiteral("ConnUID"), QStringLiteral("sa"));
+    s.save(app, sec, QStringLiteral("ConnDataBase"), QStringLiteral("DEMO01"));
+    s.save(app, sec, QStringLiteral("DBLocation"), logFolder);
+    s.save(app, sec, QStringLiteral("ReadFromDate"), QStringLiteral("01/12/2024"));
+}
+
+// The first carrier becomes the default, as a clerk would set it in the
+// carrier settings.
+QString makeFirstCarrierDefault(const QString &log)
+{
+    db::Database d = db::Database::open(log);
+    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tCarrier Order By TrnspCode"));
+    if (r.eof())
+        return QString();
+    r.edit();
+    r.setValue(QStringLiteral("IsDefault"), true);
+    r.update();
+    return r.value(QStringLiteral("TrnspName")).toString();
+}
+
+void reportDocuments(const QString &log)
+{
+    db::Database d = db::Database::open(log);
+    db::Recordset r = d.openRecordset(QStringLiteral("SELECT tDocs.WizFileID, tDocs.Reference1, tDocs.CustName, tDocs.Packs,"
+                                                     " tDocs.UPSCode, tDocs.ToUPSNum, tCarrier.TrnspName"
+                                                     " FROM tDocs LEFT JOIN tCarrier ON tCarrier.TrnspCode = tDocs.TrnspCode"
+                                                     " ORDER BY tDocs.WizFileID, tDocs.Reference1"),
+                                      db::RecordsetType::Snapshot);
+    for (; !r.eof(); r.moveNext())
+        say(QStringLiteral("    type %1  doc %2  %3  parcels %4  consignment %5..%6  carrier %7")
+                .arg(FieldText(r.value(QStringLiteral("WizFileID"))), FieldText(r.value(QStringLiteral("Reference1"))),
+                     NullToStr(r.value(QStringLiteral("CustName"))), FieldText(r.value(QStringLiteral("Packs"))),
+                     NullToStr(r.value(QStringLiteral("UPSCode"))), FieldText(r.value(QStringLiteral("ToUPSNum"))),
+                     NullToStr(r.value(QStringLiteral("TrnspName")))));
 }
 
 } // namespace
@@ -62,26 +107,45 @@ int runDemo(const QStringList &args)
     ScriptedSeam seam;
     seam.setEcho(true);
     MemorySettingsStore settings; // the demo never touches the user's own settings
+    seedDemoConnection(settings, out);
     Card card(nullptr, CardServices{&seam, &settings});
+    Panel &p = card.panel();
 
     say(QStringLiteral("nvship demo – output folder %1").arg(out));
-    card.panel().txtDBLocation->setText(out);
-    if (!card.InitSystem(false) || card.PermDBFile.isEmpty()) {
-        std::fprintf(stderr, "nvship demo: the shipping log could not be created\n");
-        return 1;
-    }
-    say(QStringLiteral("  shipping log     %1").arg(fs::nativePath(card.PermDBFile)));
+    say(QStringLiteral("  ERP company      %1 on %2 (%3)").arg(card.ConnDataBase, card.ConnServer, erp::demoFolder()));
+    say(QStringLiteral("  carrier list     %1 carriers from the ERP at start-up").arg(p.cmbCarrier->count()));
     try {
+        card.click(QStringLiteral("cmdInitSystem"));
+        if (card.PermDBFile.isEmpty())
+            throw Error(1, QStringLiteral("the shipping log could not be created"));
+        say(QStringLiteral("  shipping log     %1").arg(fs::nativePath(card.PermDBFile)));
         say(QStringLiteral("                   %1, %2")
-                .arg(fieldSummary(card.PermDBFile, QStringLiteral("tDocs")),
-                     fieldSummary(card.PermDBFile, QStringLiteral("tCarrier"))));
+                .arg(fieldSummary(card.PermDBFile, QStringLiteral("tDocs")), fieldSummary(card.PermDBFile, QStringLiteral("tCarrier"))));
+
+        card.click(QStringLiteral("cmdReadTrnsp"));
+        {
+            db::Database d = db::Database::open(card.PermDBFile);
+            say(QStringLiteral("  carrier scan     %1 carriers in the log").arg(d.openRecordset(QStringLiteral("tCarrier")).recordCount()));
+        }
+        say(QStringLiteral("  default carrier  %1").arg(makeFirstCarrierDefault(card.PermDBFile)));
+
+        // The last document of every type, read and numbered; parcels from
+        // the stamp count, as many companies keep them.
+        p.cmbBoxesFrom->setCurrentIndex(1);
+        for (int i = 0; i < p.cmbDocType->count(); ++i) {
+            p.cmbDocType->setCurrentIndex(i);
+            card.click(QStringLiteral("ImgLast"));
+            if (p.txtInvNum->text() == QLatin1String("0"))
+                continue;
+            card.click(QStringLiteral("ShowTransButt"));
+            card.UpdateShipNum(card.PermDBFile, p.txtInvNum->text(), static_cast<qint16>(p.cmbDocType->currentData().toInt()));
+        }
+        say(QStringLiteral("  documents read and numbered:"));
+        reportDocuments(card.PermDBFile);
+
         const QString defs = out + QStringLiteral("/nvship-demo.nds");
         card.SetGetFileParams(3, defs);
         say(QStringLiteral("  definitions file %1").arg(defs));
-        card.panel().txtDBLocation->setText(QString());
-        card.SetGetFileParams(4, defs);
-        say(QStringLiteral("                   read back: DBLocation = %1").arg(card.panel().txtDBLocation->text()));
-        say(QStringLiteral("  next-transfer selection:%1").arg(card.BuildSQLWHEREForFile(true, 0)));
     } catch (const Error &e) {
         std::fprintf(stderr, "nvship demo: %s\n", e.description().toUtf8().constData());
         return 1;

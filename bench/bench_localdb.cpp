@@ -18,6 +18,7 @@ struct SilentUi : nv::UiSeam {
     int msgBox(const QString &, int, const QString &) override { return nv::mb::OK; }
     std::optional<QString> fileDialog(const nv::FileDialogRequest &) override { return std::nullopt; }
     void doEvents() override {}
+    void showModal(QDialog &) override {}
 };
 
 struct Log {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class QDialog;
+
 namespace nv {
 
 namespace mb {
@@ -38,6 +40,9 @@ public:
     // nullopt when the person cancelled.
     virtual std::optional<QString> fileDialog(const FileDialogRequest &request) = 0;
     virtual void doEvents() = 0;
+    // Shows a loaded window modally and returns when it is closed. Without a
+    // screen the window is closed at once (after any scripted steps).
+    virtual void showModal(QDialog &window) = 0;
 };
 
 } // namespace nv

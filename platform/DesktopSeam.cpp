@@ -63,4 +63,6 @@ std::optional<QString> DesktopSeam::fileDialog(const FileDialogRequest &request)
 
 void DesktopSeam::doEvents() { QApplication::processEvents(); }
 
+void DesktopSeam::showModal(QDialog &window) { window.exec(); }
+
 } // namespace nv

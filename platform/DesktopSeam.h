@@ -13,6 +13,7 @@ public:
     int msgBox(const QString &text, int flags, const QString &title) override;
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void doEvents() override;
+    void showModal(QDialog &window) override;
 
     // "Name|pattern|Name|pattern" -> Qt's "Name (pattern);;..." list.
     static QStringList qtFilters(const QString &filter);

@@ -4,11 +4,16 @@
 
 #include "common/FieldHelpers.h"
 #include "localdb/LogFile.h"
+#include "localdb/Numbering.h"
 #include "localdb/Schema.h"
 #include "platform/DesktopSeam.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
+#include "sbo/CarrierImport.h"
+#include "sbo/ConnString.h"
+#include "sbo/DocImport.h"
+#include "sbo/LogonWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -185,14 +190,14 @@ void Card::wireCommands()
     };
 
     addCommand(p.PrintButt, guarded(&Card::PrintButt_Click));
-    addCommand(p.ShowTransButt, later("ShowTransButt_Click"));
-    addCommand(p.ImgLast, later("ImgLast_Click"));
+    addCommand(p.ShowTransButt, guarded(&Card::ShowTransButt_Click));
+    addCommand(p.ImgLast, guarded(&Card::ImgLast_Click));
     addCommand(p.cmdSelectForPrint, later("cmdSelectForPrint_Click"));
     addCommand(p.Image4, [this] { DecInvNum(); });
     addCommand(p.Image5, [this] { IncInvNum(); });
     addCommand(p.cmdDelLog, guarded(&Card::cmdDelLog_Click));
     addCommand(p.cmdCarrier, guarded(&Card::cmdCarrier_Click));
-    addCommand(p.cmdReadTrnsp, later("cmdReadTrnsp_Click"));
+    addCommand(p.cmdReadTrnsp, guarded(&Card::cmdReadTrnsp_Click));
     addCommand(p.cmdInitSystem, guarded(&Card::cmdInitSystem_Click));
     addCommand(p.CmdConnect, guarded(&Card::CmdConnect_Click));
     addCommand(p.cmdGetFromFile, guarded(&Card::cmdGetFromFile_Click, QStringLiteral("Error")));
@@ -272,7 +277,21 @@ void Card::cmdCarrier_Click()
 void Card::CmdConnect_Click() { showLogon(); }
 
 void Card::showCarrierEditor() { notAvailable("frmEditCarriers"); }
-void Card::showLogon() { notAvailable("frmLogon"); }
+
+void Card::showLogon()
+{
+    sbo::ConnValues values{ConnServer, ConnUID, ConnPWD, ConnDataBase, ConnType};
+    sbo::LogonWindow window(values, *settings_, *ui_, this);
+    window.Form_Load();
+    ui_->showModal(window);
+    // The window changes the values only when the clerk confirms.
+    ConnServer = values.server;
+    ConnUID = values.user;
+    ConnPWD = values.password;
+    ConnDataBase = values.database;
+}
+
+void Card::openDocumentEditor() {}
 
 void Card::EnableButtons(bool pEnable)
 {
@@ -342,14 +361,137 @@ QString Card::BuildSQLWHEREForFile(bool OKToSend, qint16 pTrnspCode)
 
 QString Card::DateText2SQLText(const QString &pDate) { return localdb::DateText2SQLText(pDate); }
 
+// ---------------------------------------------------------------- numbering
+
+QString Card::BuildInvFileName(const QString &pInvNum) { return localdb::BuildInvFileName(pInvNum); }
+
+double Card::GetNewShipNum(const QString &pPermDBFile, double pFromUPSNum)
+{
+    return localdb::GetNewShipNum(pPermDBFile, pFromUPSNum);
+}
+
+void Card::UpdateShipNum(const QString &pPermDBFile, const QString &pRef1, qint16 pDocType)
+{
+    localdb::UpdateShipNum(pPermDBFile, pRef1, pDocType, *ui_);
+}
+
+qint32 Card::GetNewFileNum(const QString &pPermDBFile, const QString &pFromFileNum, qint16 pTrnspCode)
+{
+    return localdb::GetNewFileNum(pPermDBFile, pFromFileNum, pTrnspCode);
+}
+
+void Card::UpdateFileNum(const QString &pPermDBFile, qint32 pFileNum, qint16 pTrnspCode)
+{
+    localdb::UpdateFileNum(pPermDBFile, pFileNum, pTrnspCode, fileFilter());
+}
+
+// ---------------------------------------------------------------- the ERP link
+
+QString Card::connString()
+{
+    return sbo::BuildConnString(ConnServer, ConnUID, ConnPWD, ConnDataBase, ConnType);
+}
+
+sbo::ImportSettings Card::importSettings() const
+{
+    sbo::ImportSettings s;
+    s.boxesFrom = panel_.cmbBoxesFrom->currentIndex();
+    s.boxesField = panel_.txtBoxesFrom->text();
+    s.codRemarkFromComments = panel_.chkCODRemFrom->checkState() == Qt::Checked;
+    s.readFromDate = panel_.txtReadFromDate->text();
+    return s;
+}
+
+qint32 Card::ReadStockSBO(const QString &CompPath, const QString &pDBFile, qint16 pDocType, const QString &pDocNum,
+                          qint16 pDefaultTrnspCode)
+{
+    return sbo::ReadStockSBO(CompPath, pDBFile, pDocType, pDocNum, pDefaultTrnspCode, importSettings(), *ui_,
+                             [this](double f) { panel_.setProgress(f); });
+}
+
+qint32 Card::GetStockSBONum(const QString &CompPath, qint16 pDocType)
+{
+    return sbo::GetStockSBONum(CompPath, pDocType, importSettings(), *ui_);
+}
+
+qint16 Card::ReadTrnspSBO(const QString &CompPath, const QString &pDBPath)
+{
+    return sbo::ReadTrnspSBO(CompPath, pDBPath, *ui_);
+}
+
+void Card::FillCmbCarrier()
+{
+    try {
+        const auto entries = sbo::CarrierListEntries(connString());
+        if (entries.isEmpty())
+            return; // an empty answer keeps the list the clerk had
+        QComboBox *list = panel_.cmbCarrier;
+        list->clear();
+        for (const auto &[name, code] : entries) {
+            list->addItem(name);
+            list->setItemData(list->count() - 1, code);
+        }
+    } catch (...) {
+        // The list is a convenience; without the ERP it stays as it was.
+    }
+}
+
+void Card::ShowTransButt_Click()
+{
+    const QString number = panel_.txtInvNum->text().trimmed();
+    // Only a plain document number may reach the ERP's query.
+    if (!IsWholeNumber(number)) {
+        ui_->msgBox(QStringLiteral("לא הוקלד מספר חשבונית"), mb::Critical, ErrorTitle);
+        return;
+    }
+    panel_.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
+    const bool ready = InitSystem(true);
+    if (!fs::fileExists(PermDBFile) || !ready) {
+        ui_->msgBox(QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת"), mb::Critical, Notice);
+        return;
+    }
+    if (panel_.cmbDocType->currentIndex() < 0) {
+        ui_->msgBox(QStringLiteral("לא הוגדר סוג מסמך לקריאה"), mb::Critical, Notice);
+        return;
+    }
+    const qint16 docType = static_cast<qint16>(panel_.cmbDocType->currentData().toInt());
+    const qint16 defaultCarrier = localdb::GetDefaultCarrier(PermDBFile, *ui_);
+    if (defaultCarrier < 0)
+        return;
+    panel_.Message1->setText(QStringLiteral("קורא מסמכים"));
+    ReadStockSBO(connString(), PermDBFile, docType, number, defaultCarrier);
+    if (!StopRequested) {
+        panel_.Message1->setText(QStringLiteral("קריאת הנתונים הסתיימה"));
+        openDocumentEditor();
+    }
+}
+
+void Card::ImgLast_Click()
+{
+    if (panel_.cmbDocType->currentIndex() < 0) {
+        ui_->msgBox(QStringLiteral("לא הוגדר סוג מסמך לקריאה"), mb::Critical, Notice);
+        return;
+    }
+    const qint16 docType = static_cast<qint16>(panel_.cmbDocType->currentData().toInt());
+    panel_.txtInvNum->setText(QString::number(GetStockSBONum(connString(), docType)));
+}
+
+void Card::cmdReadTrnsp_Click()
+{
+    panel_.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
+    const bool ready = InitSystem(false);
+    if (!fs::fileExists(PermDBFile) || !ready)
+        return;
+    panel_.Message1->setText(QStringLiteral("סורק רשימת משלחים"));
+    ReadTrnspSBO(connString(), PermDBFile);
+    panel_.Message1->setText(QStringLiteral("הסריקה הסתיימה"));
+}
+
 // ---------------------------------------------------------------- members of later work
 
 void Card::PrintButt_Click() { notAvailable("PrintButt_Click"); }
 void Card::CreateLogHTML(const QString &, const QString &, bool, qint16, const QString &) { notAvailable("CreateLogHTML"); }
 qint32 Card::CreateLogCSV(const QString &, const QString &, qint16, const QString &) { notAvailable("CreateLogCSV"); }
-QString Card::BuildInvFileName(const QString &) { notAvailable("BuildInvFileName"); }
-double Card::GetNewShipNum(const QString &, double) { notAvailable("GetNewShipNum"); }
-void Card::UpdateShipNum(const QString &, const QString &, qint16) { notAvailable("UpdateShipNum"); }
 void Card::CreateHTMLLabelPage(qint16, db::Recordset &, const QString &, const QString &, qint16, const QString &,
                                bool, const QVariant &)
 {
@@ -366,14 +508,8 @@ void Card::CreateHTMLLabels(const QString &, const QString &, const QString &, q
     notAvailable("CreateHTMLLabels");
 }
 void Card::CreateBarBMPByDLL(const QString &, const QString &) { notAvailable("CreateBarBMPByDLL"); }
-qint32 Card::GetNewFileNum(const QString &, const QString &, qint16) { notAvailable("GetNewFileNum"); }
-void Card::UpdateFileNum(const QString &, qint32, qint16) { notAvailable("UpdateFileNum"); }
 void Card::SendFileByEmail(const QString &, const QString &, const QString &, const QString &) { notAvailable("SendFileByEmail"); }
-qint32 Card::ReadStockSBO(const QString &, const QString &, qint16, const QString &, qint16) { notAvailable("ReadStockSBO"); }
-qint16 Card::ReadTrnspSBO(const QString &, const QString &) { notAvailable("ReadTrnspSBO"); }
-void Card::FillCmbCarrier() { notAvailable("FillCmbCarrier"); }
 void Card::SendLogFiles() { notAvailable("SendLogFiles"); }
-qint32 Card::GetStockSBONum(const QString &, qint16) { notAvailable("GetStockSBONum"); }
 qint32 Card::CreateDocFile(const QString &, const QString &, qint32, const QString &, qint16, const QString &)
 {
     notAvailable("CreateDocFile");

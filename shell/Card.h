@@ -4,6 +4,7 @@
 
 #include "common/UiSeam.h"
 #include "localdb/Queries.h"
+#include "sbo/DocImport.h"
 #include "shell/CardInterface.h"
 #include "shell/ControlRef.h"
 #include "shell/Panel.h"
@@ -126,6 +127,13 @@ private:
     void cmdUpgrade_Click();
     void cmdDelLog_Click();
     void cmdSaveToFile_Click();
+    void ShowTransButt_Click();
+    void ImgLast_Click();
+    void cmdReadTrnsp_Click();
+    // The connection string of the five connection values; an empty user
+    // switches ConnType to 3, as every ERP read does.
+    QString connString();
+    sbo::ImportSettings importSettings() const;
     void cmdGetFromFile_Click();
     QString GetDefFileName(bool save);
 
@@ -137,6 +145,7 @@ private:
     void restoreDefaultPrinter();
     void showCarrierEditor();
     void showLogon();
+    void openDocumentEditor();
     void stepInvNum(int delta);
     [[noreturn]] void notAvailable(const char *member) const;
 

@@ -1,5 +1,7 @@
 #include "shell/ScriptedSeam.h"
 
+#include <QDialog>
+
 #include <cstdio>
 
 namespace nv {
@@ -33,6 +35,16 @@ std::optional<QString> ScriptedSeam::fileDialog(const FileDialogRequest &request
     QString path = choices_.front();
     choices_.pop_front();
     return path;
+}
+
+void ScriptedSeam::showModal(QDialog &window)
+{
+    windowsShown_ << window.windowTitle();
+    if (!modalSteps_.empty()) {
+        auto steps = std::move(modalSteps_.front());
+        modalSteps_.pop_front();
+        steps(window);
+    }
 }
 
 } // namespace nv

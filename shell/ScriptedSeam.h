@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace nv {
 
@@ -24,19 +25,26 @@ public:
     // The file name the next dialog returns; none left means cancel.
     void choose(const QString &path) { choices_.push_back(path); }
     void setEcho(bool echo) { echo_ = echo; }
+    // Steps to take in the next modal window before it closes, as a clerk
+    // would (type, click); none: it closes as soon as it is shown.
+    void onNextModal(std::function<void(QDialog &)> steps) { modalSteps_.push_back(std::move(steps)); }
 
     int msgBox(const QString &text, int flags, const QString &title) override;
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void doEvents() override { ++eventRuns_; }
+    void showModal(QDialog &window) override;
 
     const QList<ShownMessage> &messages() const { return messages_; }
     const QList<FileDialogRequest> &dialogs() const { return dialogs_; }
+    const QStringList &windowsShown() const { return windowsShown_; }
     int eventRuns() const { return eventRuns_; }
     void clear() { messages_.clear(); dialogs_.clear(); }
 
 private:
     std::deque<bool> answers_;
     std::deque<QString> choices_;
+    std::deque<std::function<void(QDialog &)>> modalSteps_;
+    QStringList windowsShown_;
     QList<ShownMessage> messages_;
     QList<FileDialogRequest> dialogs_;
     int eventRuns_ = 0;

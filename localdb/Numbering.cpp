@@ -1,0 +1,212 @@
+#include "localdb/Numbering.h"
+
+#include "common/FieldHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalDb.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+
+namespace nv::localdb {
+
+namespace {
+
+using db::Database;
+using db::Recordset;
+using db::RecordsetType;
+
+// The document's number goes into the query text, so only a plain whole
+// number may get there.
+void requireDocumentNumber(const QString &ref1)
+{
+    if (!IsWholeNumber(ref1.trimmed()))
+        throw Error(err::TypeMismatch, QStringLiteral("מספר המסמך חייב להיות מספר שלם: %1").arg(ref1));
+}
+
+QString documentCondition(const QString &ref1, qint16 docType)
+{
+    return QStringLiteral("tDocs.WizFileID = ") + QString::number(docType) + QStringLiteral(" And tDocs.Reference1 = ") +
+           ref1.trimmed();
+}
+
+double highestIssued(Database &d, const QString &where)
+{
+    Recordset r = d.openRecordset(QStringLiteral("Select Max(UPSNum) As MaxNum, Max(ToUPSNum) As ToMaxNum") +
+                                      QStringLiteral(" From tDocs") + where,
+                                  RecordsetType::Snapshot);
+    if (r.eof())
+        return 0;
+    return std::max(Field2Num(r.value(QStringLiteral("MaxNum"))), Field2Num(r.value(QStringLiteral("ToMaxNum"))));
+}
+
+// The span a document's labels and transfer records use: one number per
+// parcel, so the next document starts above the last parcel's number. A
+// pallet carries its parcels' numbers too.
+double parcelSpan(const QVariant &packs)
+{
+    const double n = RoundHalfEven(Field2Num(packs));
+    return n < 1 ? 1 : n;
+}
+
+// The ongoing transaction is rolled back when the issue fails half way, so
+// no number is ever half written.
+struct WriteTransaction {
+    Database &d;
+    bool done = false;
+    explicit WriteTransaction(Database &db) : d(db) { d.beginTrans(); }
+    void commit()
+    {
+        d.commitTrans();
+        done = true;
+    }
+    ~WriteTransaction()
+    {
+        if (!done) {
+            try {
+                d.rollback();
+            } catch (...) {
+            }
+        }
+    }
+};
+
+} // namespace
+
+qint16 GetDefaultCarrier(const QString &logPath, UiSeam &ui)
+{
+    if (!fs::fileExists(logPath))
+        return 0;
+    Database d = Database::open(logPath);
+    Recordset r = d.openRecordset(QStringLiteral("Select TrnspCode From tCarrier Where IsDefault"), RecordsetType::Snapshot);
+    if (r.eof()) {
+        ui.msgBox(QStringLiteral("לא הוגדר משלח ברירת מחדל"), mb::OKOnly | mb::Critical, QStringLiteral("תקלה"));
+        return -1;
+    }
+    return Field2Int(r.value(QStringLiteral("TrnspCode")));
+}
+
+void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, UiSeam &ui)
+{
+    if (!fs::fileExists(logPath))
+        return;
+    requireDocumentNumber(ref1);
+    const QString w = documentCondition(ref1, docType);
+    Database d = Database::open(logPath);
+
+    qint16 carrier = 0;
+    {
+        Recordset doc = d.openRecordset(QStringLiteral("Select TrnspCode From tDocs Where ") + w, RecordsetType::Snapshot);
+        if (doc.eof())
+            return; // not in the log
+        carrier = Field2Int(doc.value(QStringLiteral("TrnspCode")));
+    }
+    const bool fromDefault = carrier < 1;
+    if (fromDefault) {
+        carrier = GetDefaultCarrier(logPath, ui); // asks before the write lock is taken
+        if (carrier < 0)
+            return;
+    }
+
+    // Reading the highest number and writing the new one happen under one
+    // write lock, so two desks on one log never issue the same number.
+    WriteTransaction tx(d);
+    const QString c = QString::number(carrier);
+    double first = 0;
+    {
+        Recordset range = d.openRecordset(QStringLiteral("Select FromShipNum From tCarrier Where TrnspCode = ") + c,
+                                          RecordsetType::Snapshot);
+        if (range.eof())
+            return; // unknown carrier
+        first = Field2Num(range.value(QStringLiteral("FromShipNum")));
+    }
+    const double highest = highestIssued(d, QStringLiteral(" Where TrnspCode = ") + c);
+    const double next = highest == 0 ? first : highest + 1;
+
+    Recordset row = d.openRecordset(QStringLiteral("Select * From tDocs Where ") + w, RecordsetType::Dynaset);
+    if (row.eof())
+        return;
+    if (Field2Num(row.value(QStringLiteral("UPSNum"))) != 0)
+        return; // printing again never renumbers
+    row.edit();
+    row.setValue(QStringLiteral("UPSNum"), next);
+    row.setValue(QStringLiteral("UPSCode"), NumText(next) + QStringLiteral("-01"));
+    row.setValue(QStringLiteral("ToUPSNum"), next + parcelSpan(row.value(QStringLiteral("Packs"))) - 1);
+    row.setValue(QStringLiteral("PrintDate"), QDateTime::currentDateTime());
+    row.setValue(QStringLiteral("OKToSend"), true);
+    // A number from the default carrier's range belongs to that carrier;
+    // left on carrier 0 it would be invisible to the range's next maximum
+    // and issued again.
+    if (fromDefault)
+        row.setValue(QStringLiteral("TrnspCode"), carrier);
+    row.update();
+    row.close();
+    tx.commit();
+}
+
+double GetNewShipNum(const QString &logPath, double fromUPSNum)
+{
+    if (!fs::fileExists(logPath))
+        return 0;
+    Database d = Database::open(logPath);
+    const double highest = highestIssued(d, QString());
+    return highest != 0 ? highest + 1 : fromUPSNum;
+}
+
+QString BuildInvFileName(const QString &invNum)
+{
+    const double n = RoundHalfEven(Val(invNum));
+    QString digits = NumText(std::fabs(n));
+    if (digits.size() < 7)
+        digits = QString(7 - digits.size(), QLatin1Char('0')) + digits;
+    return (n < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(".txt");
+}
+
+qint32 GetNewFileNum(const QString &logPath, const QString &fromFileNum, qint16 trnspCode)
+{
+    if (!fs::fileExists(logPath))
+        return 0;
+    double start = 1;
+    if (IsNumeric(fromFileNum)) {
+        start = RoundHalfEven(fromFileNum.trimmed().toDouble());
+        if (start < std::numeric_limits<qint32>::min() || start > std::numeric_limits<qint32>::max())
+            throw Error(err::Overflow, QStringLiteral("Overflow"));
+    }
+    Database d = Database::open(logPath);
+    Recordset r = d.openRecordset(QStringLiteral("Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = ") +
+                                      QString::number(trnspCode),
+                                  RecordsetType::Snapshot);
+    double result = start;
+    if (!r.eof()) {
+        const double highest = Field2Num(r.value(QStringLiteral("MaxNum")));
+        if (highest != 0)
+            result = highest + 1;
+    }
+    if (result > std::numeric_limits<qint32>::max())
+        throw Error(err::Overflow, QStringLiteral("Overflow"));
+    return static_cast<qint32>(result);
+}
+
+void UpdateFileNum(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter)
+{
+    if (!fs::fileExists(logPath))
+        return;
+    const QDate today = QDate::currentDate();
+    Database d = Database::open(logPath);
+    // All of the file's documents are marked, or none.
+    WriteTransaction tx(d);
+    Recordset r = d.openRecordset(QStringLiteral("SELECT tDocs.WasSent, tDocs.SentDate, tDocs.FileNum") +
+                                      QStringLiteral(" FROM tDocs") + BuildSQLWHEREForFile(true, trnspCode, filter),
+                                  RecordsetType::Dynaset);
+    for (; !r.eof(); r.moveNext()) {
+        r.edit();
+        r.setValue(QStringLiteral("WasSent"), true);
+        r.setValue(QStringLiteral("SentDate"), today);
+        r.setValue(QStringLiteral("FileNum"), fileNum);
+        r.update();
+    }
+    r.close();
+    tx.commit();
+}
+
+} // namespace nv::localdb

@@ -1,0 +1,229 @@
+#include "sbo/DocImport.h"
+
+#include "common/FieldHelpers.h"
+#include "localdb/Queries.h"
+#include "platform/ErpDb.h"
+#include "platform/LocalDb.h"
+#include "sbo/DocTypes.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace nv::sbo {
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("שגיאה");
+
+QString headerTableOf(qint16 docType) { return GetDocTypeInfo(docType).HeaderTable; }
+
+// A text the import writes only when there is something to write.
+void setIfNotEmpty(db::Recordset &r, const char *field, const QString &value)
+{
+    if (!value.isEmpty())
+        r.setValue(QString::fromLatin1(field), value);
+}
+
+QString firstNotEmpty(const QString &a, const QString &b) { return a.isEmpty() ? b : a; }
+
+// Parcels of a new row: the ERP's number when it is one, else a single parcel.
+QVariant packsOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 1;
+    const QString text = v.toString();
+    if (!IsNumeric(text))
+        return 1;
+    const double n = RoundHalfEven(text.trimmed().toDouble());
+    // A value this large is no parcel count (a tracking number, say): the
+    // document is not written and the clerk is told which value it was.
+    if (n < -32768 || n > 32767)
+        throw Error(err::Overflow, QStringLiteral("מספר החבילות שנקרא מהמסמך (%1) גדול מדי; יש לבחור מקור אחר למספר החבילות").arg(text.trimmed()));
+    return int(n);
+}
+
+QVariant carrierOf(const QVariant &v, qint16 fallback)
+{
+    if (!v.isValid() || v.isNull())
+        return int(fallback);
+    const qint16 code = Field2Int(v);
+    return int(code < 0 ? fallback : code);
+}
+
+void setCreationValues(db::Recordset &r, const erp::Recordset &src, qint16 docType)
+{
+    r.setValue(QStringLiteral("WizFileID"), int(docType));
+    r.setValue(QStringLiteral("Reference1"), src.value(QStringLiteral("DocNum")));
+    r.setValue(QStringLiteral("RefDate"), QDate::currentDate());
+    r.setValue(QStringLiteral("Weight"), 1);
+    r.setValue(QStringLiteral("PayType"), QStringLiteral("P/P"));
+    // "?" marks a free text the clerk has not filled yet; readers show it empty.
+    r.setValue(QStringLiteral("CargoDetails"), QStringLiteral("?"));
+    r.setValue(QStringLiteral("Remarks"), QStringLiteral("?"));
+    r.setValue(QStringLiteral("Packs"), packsOf(src.value(QStringLiteral("Packs"))));
+    r.setValue(QStringLiteral("Plates"), false);
+    r.setValue(QStringLiteral("OKPrint"), true);
+    r.setValue(QStringLiteral("PrintDate"), QVariant());
+    r.setValue(QStringLiteral("OKToSend"), false);
+    r.setValue(QStringLiteral("WasSent"), false);
+    r.setValue(QStringLiteral("SentDate"), QVariant());
+}
+
+void setRefreshValues(db::Recordset &r, const erp::Recordset &src, qint16 defaultTrnspCode, const ImportSettings &s,
+                      const QString &custNum, const QString &custName)
+{
+    auto text = [&](const char *f) { return NullToStr(src.value(QString::fromLatin1(f))); };
+    auto raw = [&](const char *f) { return FieldText(src.value(QString::fromLatin1(f))); };
+
+    r.setValue(QStringLiteral("DocDate"), src.value(QStringLiteral("DocDate")));
+    r.setValue(QStringLiteral("DueDate"), src.value(QStringLiteral("DocDueDate")));
+    setIfNotEmpty(r, "CustNum", custNum);
+    setIfNotEmpty(r, "CustName", custName);
+    setIfNotEmpty(r, "Reference2", raw("Ref1"));
+    r.setValue(QStringLiteral("TrnspCode"), carrierOf(src.value(QStringLiteral("TrnspCode")), defaultTrnspCode));
+    setIfNotEmpty(r, "NumAtCard", raw("NumAtCard"));
+    r.setValue(QStringLiteral("DocTotal"), src.value(QStringLiteral("DocTotal")));
+    const QString address = firstNotEmpty(text("ShipAddress"), text("BillAddress"));
+    setIfNotEmpty(r, "Address1", CRToCRLF(address));
+    setIfNotEmpty(r, "Contact", text("CntctName"));
+    setIfNotEmpty(r, "Phone", firstNotEmpty(text("CntctTel1"), text("Phone1")));
+    setIfNotEmpty(r, "Mobile", firstNotEmpty(text("CntctMobile"), text("Cellular")));
+    if (s.codRemarkFromComments)
+        setIfNotEmpty(r, "CODRemark", text("CODRemark"));
+    setIfNotEmpty(r, "City", firstNotEmpty(text("MailCity"), text("City")));
+}
+
+// The values that reach the ERP's query text are checked first: a document
+// number of digits only, a header column that is a plain name.
+void requireSafeInput(const QString &docNum, const ImportSettings &s)
+{
+    if (!IsWholeNumber(docNum.trimmed()))
+        throw Error(err::TypeMismatch, QStringLiteral("מספר המסמך חייב להיות מספר שלם: %1").arg(docNum));
+    if (s.boxesFrom == 3 && !IsPlainColumnName(s.boxesField))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("שם השדה בכותרת למספר החבילות אינו שם עמודה תקין: %1").arg(s.boxesField));
+}
+
+} // namespace
+
+bool IsPlainColumnName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
+    return re.match(name).hasMatch();
+}
+
+QString ParcelExpression(const QString &headerTable, const ImportSettings &s)
+{
+    switch (s.boxesFrom) {
+    case 1: return headerTable + QStringLiteral(".StampNum");
+    case 2: return headerTable + QStringLiteral(".TrackNo");
+    case 3: return headerTable + QLatin1Char('.') + s.boxesField;
+    default: return QStringLiteral("1");
+    }
+}
+
+QString DocumentQuery(qint16 docType, const QString &docNum, const ImportSettings &s)
+{
+    const QString t = headerTableOf(docType);
+    QString q = QStringLiteral("SELECT ") + t + QStringLiteral(".DocEntry");
+    for (const char *col : {"DocNum", "DocDate", "DocDueDate", "CardCode", "CardName", "Ref1", "TrnspCode", "NumAtCard", "DocTotal"})
+        q += QStringLiteral(", ") + t + QLatin1Char('.') + QString::fromLatin1(col);
+    q += QStringLiteral(", ") + t + QStringLiteral(".Address As BillAddress");
+    q += QStringLiteral(", ") + t + QStringLiteral(".Address2 As ShipAddress");
+    if (s.codRemarkFromComments)
+        q += QStringLiteral(", ") + t + QStringLiteral(".Comments As CODRemark");
+    q += QStringLiteral(", ") + ParcelExpression(t, s) + QStringLiteral(" AS Packs");
+    q += QStringLiteral(", OCRD.City");
+    q += QStringLiteral(", OCRD.MailCity");
+    q += QStringLiteral(", OCRD.Phone1");
+    q += QStringLiteral(", OCRD.Cellular");
+    q += QStringLiteral(", OCPR.Name CntctName");
+    q += QStringLiteral(", OCPR.Tel1 CntctTel1");
+    q += QStringLiteral(", OCPR.Cellolar CntctMobile");
+    q += QStringLiteral(" FROM ((") + t + QStringLiteral(" LEFT JOIN OCRD");
+    q += QStringLiteral(" ON OCRD.CardCode = ") + t + QStringLiteral(".CardCode)");
+    q += QStringLiteral(" LEFT JOIN OSHP ON OSHP.TrnspCode = ") + t + QStringLiteral(".TrnspCode)");
+    q += QStringLiteral(" LEFT JOIN OCPR ON OCPR.CntctCode = ") + t + QStringLiteral(".CntctCode");
+    q += QStringLiteral(" WHERE ") + t + QStringLiteral(".DocNum = ") + docNum;
+    q += QStringLiteral(" AND ") + t + QStringLiteral(".DocDate >= ") + localdb::DateText2SQLText(s.readFromDate);
+    return q;
+}
+
+QString LastNumberQuery(qint16 docType, const ImportSettings &s)
+{
+    const QString t = headerTableOf(docType);
+    return QStringLiteral("SELECT MAX(") + t + QStringLiteral(".DocNum) AS MaxNum") + QStringLiteral(" FROM ") + t +
+           QStringLiteral(" WHERE ") + t + QStringLiteral(".DocNum >= 0") + QStringLiteral(" AND ") + t +
+           QStringLiteral(".DocDate >= ") + localdb::DateText2SQLText(s.readFromDate);
+}
+
+qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
+                    qint16 defaultTrnspCode, const ImportSettings &s, UiSeam &ui,
+                    const std::function<void(double)> &progress)
+{
+    if (progress)
+        progress(0);
+    qint32 lastKey = 0;
+    try {
+        requireSafeInput(docNum, s);
+        const QString number = docNum.trimmed();
+        const QString sql = DocumentQuery(docType, number, s);
+        db::Database local = db::Database::open(logPath);
+        erp::Recordset src = erp::openQuery(sql, compPath);
+        if (src.eof() && src.bof())
+            return 0;
+        const QString key = QStringLiteral("WizFileID = ") + QString::number(docType) + QStringLiteral(" And Reference1 = ") + number;
+        // Only the document's own rows are loaded; the look-up is the same.
+        db::Recordset docs = local.openRecordset(QStringLiteral("Select * From tDocs Where ") + key, db::RecordsetType::Dynaset);
+        for (; !src.eof(); src.moveNext()) {
+            const QString custNum = NullToStr(src.value(QStringLiteral("CardCode")));
+            const QString custName = NullToStr(src.value(QStringLiteral("CardName")));
+            docs.findFirst(key);
+            if (docs.noMatch()) {
+                docs.addNew();
+                setCreationValues(docs, src, docType);
+            } else {
+                docs.edit();
+            }
+            setRefreshValues(docs, src, defaultTrnspCode, s, custNum, custName);
+            try {
+                docs.update();
+            } catch (const Error &e) {
+                if (e.number() != err::DuplicateKey)
+                    throw;
+                docs.cancelUpdate();
+            }
+            const double entry = RoundHalfEven(Field2Num(src.value(QStringLiteral("DocEntry"))));
+            lastKey = static_cast<qint32>(entry);
+        }
+        docs.close();
+        return lastKey;
+    } catch (const Error &e) {
+        ui.msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        return 0;
+    }
+}
+
+qint32 GetStockSBONum(const QString &compPath, qint16 docType, const ImportSettings &s, UiSeam &ui)
+{
+    try {
+        erp::Recordset r = erp::openQuery(LastNumberQuery(docType, s), compPath);
+        if (r.eof())
+            return 0;
+        // No document dated from the read-from date: there is no last number,
+        // which is an answer, not a failure.
+        const QVariant max = r.value(QStringLiteral("MaxNum"));
+        if (!max.isValid() || max.isNull())
+            return 0;
+        const double n = RoundHalfEven(Field2Num(max));
+        if (n < -2147483648.0 || n > 2147483647.0)
+            throw Error(err::Overflow, QStringLiteral("Overflow"));
+        return static_cast<qint32>(n);
+    } catch (const Error &e) {
+        ui.msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        return 0;
+    }
+}
+
+} // namespace nv::sbo

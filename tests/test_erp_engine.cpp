@@ -1,0 +1,445 @@
+#include "platform/ErpDb.h"
+
+#include "ErpServer.h"
+#include "QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace nv;
+using namespace nv::erp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Error caught(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e;
+    }
+    return Error(0, QStringLiteral("(no error)"));
+}
+
+QString shown(const QVariant &v)
+{
+    return v.isValid() ? QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), v.toString())
+                       : QStringLiteral("Null");
+}
+
+// QVariant's == converts between types ("1500.5" equals 1500.5), but the
+// type is half of what callers rely on.
+::testing::AssertionResult same(const QList<QVariant> &actual, const QList<QVariant> &expected)
+{
+    bool ok = actual.size() == expected.size();
+    for (qsizetype i = 0; ok && i < actual.size(); ++i)
+        ok = actual[i].isValid() == expected[i].isValid()
+            && (!actual[i].isValid() || (actual[i].typeId() == expected[i].typeId() && actual[i] == expected[i]));
+    if (ok)
+        return ::testing::AssertionSuccess();
+    QStringList a, e;
+    for (const QVariant &v : actual)
+        a << shown(v);
+    for (const QVariant &v : expected)
+        e << shown(v);
+    return ::testing::AssertionFailure() << "got " << a.join(", ").toStdString() << "; expected "
+                                         << e.join(", ").toStdString();
+}
+
+::testing::AssertionResult same(const QVariant &actual, const QVariant &expected)
+{
+    return same(QList<QVariant>{actual}, QList<QVariant>{expected});
+}
+
+QList<QVariant> column(Recordset rs, const QString &field)
+{
+    QList<QVariant> values;
+    for (; !rs.eof(); rs.moveNext())
+        values.append(rs.value(field));
+    return values;
+}
+
+// The document query of the import, joined piece by piece as the desk does.
+QString importQuery(const QString &t, const QString &docNum, const QString &fromDate)
+{
+    return "SELECT " + t + ".DocEntry, " + t + ".DocNum, " + t + ".DocDate, " + t + ".DocDueDate, " + t
+        + ".CardCode, " + t + ".CardName, " + t + ".Ref1, " + t + ".TrnspCode, " + t + ".NumAtCard, " + t
+        + ".DocTotal, " + t + ".Address As BillAddress, " + t + ".Address2 As ShipAddress, " + t
+        + ".Comments As CODRemark, 1 AS Packs, OCRD.City, OCRD.MailCity, OCRD.Phone1, OCRD.Cellular, "
+          "OCPR.Name CntctName, OCPR.Tel1 CntctTel1, OCPR.Cellolar CntctMobile FROM (("
+        + t + " LEFT JOIN OCRD ON OCRD.CardCode = " + t + ".CardCode) LEFT JOIN OSHP ON OSHP.TrnspCode = " + t
+        + ".TrnspCode) LEFT JOIN OCPR ON OCPR.CntctCode = " + t + ".CntctCode WHERE " + t + ".DocNum = " + docNum
+        + " AND " + t + ".DocDate >= " + fromDate;
+}
+
+// A loopback port with a listening socket that takes connections and never
+// answers them; closed again by the destructor.
+struct SilentPort {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    explicit SilentPort(bool listening)
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        if (listening)
+            ::listen(fd, 4);
+        else
+            close();
+    }
+    ~SilentPort() { close(); }
+    void close()
+    {
+        if (fd >= 0) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+        fd = -1;
+    }
+};
+
+QString onPort(const QString &cs, int port)
+{
+    return QString(cs).replace("Port=" + nv::test::erpServerSetting("PGPORT"), "Port=" + QString::number(port));
+}
+
+// The demo company: the test server's rows in SQLite files.
+bool loadSqlite(const QString &path, const QStringList &scripts)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    for (const QString &script : scripts) {
+        QFile f(script);
+        ok = ok && f.open(QIODevice::ReadOnly);
+        const QByteArray sql = ok ? f.readAll().replace("CHR(13)", "char(13)") : QByteArray();
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+const QString &demoDir()
+{
+    static QTemporaryDir dir;
+    static const QString src = QStringLiteral(NVSHIP_SOURCE_DIR);
+    static const QString path =
+        loadSqlite(dir.path() + "/TESTCO.sqlite", {src + "/data/erp-schema.sql", src + "/tests/fixtures/erp-rows.sql"})
+            && loadSqlite(dir.path() + "/sbo-common.sqlite",
+                          {src + "/data/common-schema.sql", src + "/tests/fixtures/common-rows.sql"})
+        ? dir.path()
+        : QString();
+    return path;
+}
+
+struct DemoDir {
+    explicit DemoDir(const QString &path) { qputenv("NVSHIP_DEMO_DIR", QFile::encodeName(path)); }
+    ~DemoDir() { qunsetenv("NVSHIP_DEMO_DIR"); }
+};
+
+const QString DemoTestco = QStringLiteral("driver={SQL Server};server=nvship-demo;uid=sa;pwd=;database=TESTCO");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Connection strings
+
+TEST(ErpConnectionString, OleDbFormBecomesTheOdbcFormWithValuesUntouched)
+{
+    EXPECT_EQ(toOdbcConnectionString("Provider=sqloledb;Data Source=SRV\\SBO;User Id=manager;"
+                                     "Password= p=ss {x} ;Initial Catalog=כהן_בעמ"),
+              "driver={SQL Server};server=SRV\\SBO;uid=manager;pwd= p=ss {x} ;database=כהן_בעמ");
+    EXPECT_EQ(toOdbcConnectionString("Provider=sqloledb;Data Source=srv;User Id=;Password=;Initial Catalog="),
+              "driver={SQL Server};server=srv;uid=;pwd=;database=");
+    EXPECT_EQ(toOdbcConnectionString("  PROVIDER=SQLOLEDB;data source=srv;USER ID=sa;password=x;INITIAL CATALOG=db"),
+              "driver={SQL Server};server=srv;uid=sa;pwd=x;database=db");
+    EXPECT_EQ(toOdbcConnectionString("Provider=sqloledb;Data Source=srv;Integrated Security=SSPI;"
+                                     "Persist Security Info=False;Initial Catalog=norvak02"),
+              "driver={SQL Server};server=srv;Trusted_Connection=yes;database=norvak02");
+}
+
+TEST(ErpConnectionString, OtherFormsPassThroughUnchanged)
+{
+    for (const QString &s : {QStringLiteral("driver={SQL Server};server= srv ;uid=;pwd=;database=norvak02"),
+                             QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=x"),
+                             QStringLiteral("driver={SQL Server};Provider=sqloledb;server=srv"), QString()})
+        EXPECT_EQ(toOdbcConnectionString(s), s);
+}
+
+// ---------------------------------------------------------------------------
+// The desk's queries, on the test server and on the demo company alike
+
+enum class Backend { Server, Demo };
+
+void PrintTo(Backend b, std::ostream *os)
+{
+    *os << (b == Backend::Server ? "test server" : "demo company");
+}
+
+class ErpQueries : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Server) {
+            company = nv::test::erpConnectionString();
+            common = nv::test::erpCommonConnectionString();
+            ASSERT_FALSE(company.isEmpty());
+        } else {
+            ASSERT_FALSE(demoDir().isEmpty());
+            demo = std::make_unique<DemoDir>(demoDir());
+            company = DemoTestco;
+            common = QString(DemoTestco).replace("TESTCO", "sbo-common");
+        }
+    }
+
+    Recordset run(const QString &sql, Timeouts t = {}) { return openQuery(sql, company, t); }
+
+    QString company, common;
+    std::unique_ptr<DemoDir> demo;
+};
+
+INSTANTIATE_TEST_SUITE_P(Erp, ErpQueries, ::testing::Values(Backend::Server, Backend::Demo),
+                         [](const auto &info) { return info.param == Backend::Server ? "Server" : "Demo"; });
+
+TEST_P(ErpQueries, ImportQueryReadsTheDocumentIntact)
+{
+    Recordset rs = run(importQuery("OINV", "1001", "'03/01/2026'"));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.fieldNames().size(), 21);
+    EXPECT_TRUE(same(rs.value("DocEntry"), 101));
+    EXPECT_TRUE(same(rs.value("docnum"), 1001));
+    EXPECT_TRUE(same(rs.value("DocDate"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+    EXPECT_TRUE(same(rs.value("DocTotal"), 1500.5));
+    EXPECT_TRUE(same(rs.value("TrnspCode"), 1));
+    EXPECT_TRUE(same(rs.value("Packs"), 1));
+    EXPECT_TRUE(same(rs.value("CardName"), QStringLiteral("כהן ובניו בע\"מ")));
+    EXPECT_TRUE(same(rs.value("cardname"), rs.value("CARDNAME")));
+    EXPECT_TRUE(same(rs.value("ShipAddress"), QStringLiteral("רחוב הרצל 1") + QChar(13) + QStringLiteral("תל אביב")));
+    EXPECT_TRUE(same(rs.value("CODRemark"), QStringLiteral("לגבות במזומן")));
+    EXPECT_TRUE(same(rs.value("cntctmobile"), QStringLiteral("052-2222222")));
+
+    const Error unknown = caught([&] { rs.value("NumAtCrd"); });
+    EXPECT_EQ(unknown.number(), err::ItemNotFound);
+    EXPECT_TRUE(unknown.description().contains("NumAtCrd")) << unknown.description().toStdString();
+}
+
+TEST_P(ErpQueries, MissingValuesAreNullAndEmptyTextsAreNot)
+{
+    Recordset none = run(importQuery("OINV", "1003", "'03/01/2026'"));
+    ASSERT_FALSE(none.eof());
+    // No contact person: every joined contact column is Null.
+    for (const char *f : {"CntctName", "CntctTel1", "CntctMobile", "City", "BillAddress", "DocDueDate", "DocTotal"})
+        EXPECT_FALSE(none.value(f).isValid()) << f;
+    EXPECT_TRUE(same(none.value("TrnspCode"), -1));
+
+    Recordset some = run(importQuery("OINV", "1002", "'03/01/2026'"));
+    ASSERT_FALSE(some.eof());
+    EXPECT_TRUE(same(some.value("CntctTel1"), QString("")));
+    EXPECT_TRUE(same(some.value("Ref1"), QString("")));
+    EXPECT_FALSE(some.value("CntctMobile").isValid());
+    EXPECT_FALSE(some.value("TrnspCode").isValid());
+    // A whole amount stays a decimal whatever the engine stored.
+    EXPECT_TRUE(same(some.value("DocTotal"), 80.0));
+}
+
+TEST_P(ErpQueries, DateLiteralsReadMonthFirst)
+{
+    // Day-first reading would mean 3 February and return 1001 too.
+    EXPECT_TRUE(same(column(run("SELECT DocNum FROM OINV WHERE DocDate >= '03/02/2026' ORDER BY DocNum"), "DocNum"),
+                     {1002, 1003}));
+
+    // 1004 is older than the read-from date: an empty result, not an error.
+    Recordset old = run(importQuery("OINV", "1004", "'03/01/2026'"));
+    EXPECT_TRUE(old.eof() && old.bof());
+    EXPECT_EQ(caught([&] { old.moveFirst(); }).number(), err::NoCurrentRecord);
+    EXPECT_EQ(caught([&] { old.value("DocNum"); }).number(), err::NoCurrentRecord);
+}
+
+TEST_P(ErpQueries, LastDocumentNumber)
+{
+    const auto last = [&](const QString &t, const QString &from) {
+        Recordset rs = run("SELECT MAX(" + t + ".DocNum) AS MaxNum FROM " + t + " WHERE " + t + ".DocNum >= 0 AND " + t
+                           + ".DocDate >= " + from);
+        return rs.eof() ? QVariant("(no row)") : rs.value("maxnum");
+    };
+    EXPECT_TRUE(same(last("OINV", "'01/01/2000'"), 1004));
+    EXPECT_TRUE(same(last("OINV", "'03/01/2026'"), 1003));
+    // Nothing dated late enough: one row whose maximum is Null.
+    EXPECT_FALSE(last("ORDR", "'03/01/2026'").isValid());
+}
+
+TEST_P(ErpQueries, CompanyAndCarrierListsInOrder)
+{
+    Recordset companies = openQuery("SELECT dbName, cmpName FROM SRGC ORDER BY dbName", common);
+    EXPECT_TRUE(same(column(companies, "DBName"), {"ACME", "BETA", "TESTCO"}));
+    EXPECT_TRUE(same(companies.value("CMPNAME"), QStringLiteral("אקמה")));
+
+    Recordset carriers = run("SELECT TrnspCode, TrnspName FROM OSHP Order By TrnspCode");
+    EXPECT_TRUE(same(column(carriers, "TrnspCode"), {1, 2, 3, 4, 5}));
+    EXPECT_TRUE(same(column(carriers, "TrnspName"), {QStringLiteral("דואר ישראל"), QStringLiteral("  שליחויות מהירות  "),
+                                                     "   ", QVariant(), "UPS"}));
+}
+
+TEST_P(ErpQueries, FailuresCarryTheEngineText)
+{
+    const Error e = caught([&] { run("SELECT NoSuchColumn FROM OINV"); });
+    EXPECT_EQ(e.number(), err::ErpFailure);
+    EXPECT_TRUE(e.description().contains("nosuchcolumn", Qt::CaseInsensitive)) << e.description().toStdString();
+
+    const Error missing = caught([&] { Connection::open(QString(company).replace("TESTCO", "NOPE")); });
+    EXPECT_EQ(missing.number(), err::ErpFailure);
+    EXPECT_TRUE(missing.description().contains("NOPE")) << missing.description().toStdString();
+
+    Connection c = Connection::open(company);
+    EXPECT_EQ(c.query("SELECT CardCode FROM OCRD").recordCount(), 3);
+    EXPECT_EQ(c.query("SELECT CntctCode FROM OCPR").recordCount(), 2);
+    c.close();
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(caught([&] { c.query("SELECT 1"); }).number(), err::ErpFailure);
+}
+
+TEST_P(ErpQueries, CommandTimeOutStopsALongQuery)
+{
+    const QString slow = GetParam() == Backend::Server
+        ? QStringLiteral("SELECT pg_sleep(5)")
+        : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c");
+    const auto start = Clock::now();
+    const Error e = caught([&] { run(slow, Timeouts{15, 1}); });
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(e.number(), err::ErpFailure);
+    EXPECT_TRUE(e.description().contains("timeout", Qt::CaseInsensitive)) << e.description().toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// The test server only: what the driver says, and what crosses the wire
+
+TEST(ErpServer, RefusedConnectionsCarryTheDriverText)
+{
+    const QString good = nv::test::erpConnectionString();
+    ASSERT_FALSE(good.isEmpty());
+
+    const Error password = caught([&] { Connection::open(QString(good).replace("PWD=secret", "PWD=wrong")); });
+    EXPECT_EQ(password.number(), err::ErpFailure);
+    EXPECT_TRUE(password.description().contains("password authentication failed")) << password.description().toStdString();
+
+    SilentPort closed(false);
+    const Error refused = caught([&] { Connection::open(onPort(good, closed.port), Timeouts{3, 3}); });
+    EXPECT_EQ(refused.number(), err::ErpFailure);
+    EXPECT_TRUE(refused.description().contains("refused", Qt::CaseInsensitive)) << refused.description().toStdString();
+    EXPECT_TRUE(refused.description().contains(QString::number(closed.port))) << refused.description().toStdString();
+
+    const Error driver = caught([&] { Connection::open("Driver={No Such Driver};Server=127.0.0.1"); });
+    EXPECT_TRUE(driver.description().contains("[unixODBC]")) << driver.description().toStdString();
+}
+
+TEST(ErpServer, ConnectTimeOutStopsASilentServer)
+{
+    const QString good = nv::test::erpConnectionString();
+    ASSERT_FALSE(good.isEmpty());
+    SilentPort silent(true);
+    // Bounds the test should the time-out be ignored.
+    std::atomic<bool> done = false;
+    std::thread hangUp([&] {
+        for (int i = 0; i < 80 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        silent.close();
+    });
+    const auto start = Clock::now();
+    const Error e = caught([&] { Connection::open(onPort(good, silent.port), Timeouts{2, 30}); });
+    const auto took = Clock::now() - start;
+    done = true;
+    hangUp.join();
+    EXPECT_EQ(e.number(), err::ErpFailure);
+    EXPECT_LT(took, std::chrono::seconds(5)) << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains("timeout", Qt::CaseInsensitive)) << e.description().toStdString();
+}
+
+TEST(ErpServer, LongTextsAndServerTypesArriveWhole)
+{
+    const QString cs = nv::test::erpConnectionString();
+    ASSERT_FALSE(cs.isEmpty());
+    // A character outside the basic plane straddles the driver's pieces.
+    Recordset rs = openQuery("SELECT repeat('א', 20000) || 'z' AS a, repeat('b', 4094) || '😀' || 'c' AS b, "
+                             "COUNT(*) AS n, CAST(7 AS SMALLINT) AS s, 2147483648 AS big, CAST(2.25 AS REAL) AS r, "
+                             "TIMESTAMP '2026-03-01 10:20:30.250' AS ts FROM OINV",
+                             cs);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value("a").toString(), QString(20000, QChar(0x05D0)) + 'z');
+    EXPECT_EQ(rs.value("b").toString(), QString(4094, 'b') + QStringLiteral("😀c"));
+    EXPECT_TRUE(same({rs.value("n"), rs.value("s"), rs.value("big"), rs.value("r"), rs.value("ts")},
+                     {qlonglong(4), 7, qlonglong(2147483648LL), 2.25, QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 250))}));
+}
+
+// ---------------------------------------------------------------------------
+// The demo company only
+
+class ErpDemo : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(demoDir().isEmpty()); }
+    DemoDir demo{demoDir()};
+};
+
+TEST_F(ErpDemo, OnlyWholeMonthDayYearLiteralsAreMapped)
+{
+    Recordset rs = openQuery("SELECT '03/01/2026' AS whole, 'from 03/01/2026 on' AS inside, 'It''s 03/01/2026' AS quoted, "
+                             "'a''', '12/31/1999' AS later, '3/1/2026' AS short, '03/01/26' AS twodigit, "
+                             "'٠٣/٠١/٢٠٢٦' AS arabic, 1 AS \"x'03/01/2026'\" -- '03/01/2026'\n",
+                             DemoTestco);
+    ASSERT_FALSE(rs.eof());
+    EXPECT_TRUE(same({rs.value("whole"), rs.value("inside"), rs.value("quoted"), rs.value("later"), rs.value("short"),
+                      rs.value("twodigit"), rs.value("arabic")},
+                     {"2026-03-01", "from 03/01/2026 on", "It's 03/01/2026", "1999-12-31", "3/1/2026", "03/01/26",
+                      QStringLiteral("٠٣/٠١/٢٠٢٦")}));
+    EXPECT_GE(rs.fieldIndex("x'03/01/2026'"), 0) << rs.fieldNames().join(" | ").toStdString();
+}
+
+TEST_F(ErpDemo, ReachedByEitherFormAndNeverBeyondItsFolder)
+{
+    EXPECT_EQ(openQuery("SELECT CardCode FROM OCRD",
+                        "Provider=sqloledb;Data Source=NVSHIP-DEMO;User Id=sa;Password=;Initial Catalog=TESTCO")
+                  .recordCount(),
+              3);
+
+    // The company file sits one folder above the demo folder.
+    QDir(demoDir()).mkpath("inner");
+    DemoDir inner(demoDir() + "/inner");
+    for (const QString &name : {QStringLiteral("NOPE"), QStringLiteral("../TESTCO"), QStringLiteral("..\\TESTCO"), QString()}) {
+        const Error e = caught([&] { Connection::open(QString(DemoTestco).replace("TESTCO", name)); });
+        EXPECT_EQ(e.number(), err::ErpFailure) << name.toStdString();
+        EXPECT_TRUE(e.description().contains("does not exist")) << e.description().toStdString();
+    }
+}
+
+TEST_F(ErpDemo, ReadOnlyOneStatementAndRealDatabasesOnly)
+{
+    Connection c = Connection::open(DemoTestco);
+    EXPECT_EQ(caught([&] { c.query("DELETE FROM OINV"); }).number(), err::ErpFailure);
+    EXPECT_EQ(caught([&] { c.query("SELECT 1; DELETE FROM OINV"); }).number(), err::ErpFailure);
+    EXPECT_EQ(c.query("SELECT DocNum FROM OINV").recordCount(), 4);
+
+    QFile bad(demoDir() + "/BROKEN.sqlite");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    EXPECT_EQ(caught([&] { Connection::open(QString(DemoTestco).replace("TESTCO", "BROKEN")); }).number(),
+              err::ErpFailure);
+}
