@@ -22,8 +22,10 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
+# The desk window on the demo company, with a settings profile of its own
+# (build/demo-profile) so the user's own settings stay untouched.
 run: build
-	$(BUILD)/bin/nvship
+	XDG_CONFIG_HOME=$$(scripts/demo-profile $(BUILD)) $(BUILD)/bin/nvship
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DNVSHIP_TESTS=OFF -DNVSHIP_BENCH=ON >/dev/null
