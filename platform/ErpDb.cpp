@@ -1,5 +1,7 @@
 #include "platform/ErpDb.h"
 
+#include "platform/SqlText.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -422,24 +424,6 @@ bool isMonthDayYear(QStringView body)
     return true;
 }
 
-// Index just past the closing `close` of a quoted run starting at `open`;
-// a doubled `close` inside stands for itself. Runs to the end when open.
-qsizetype endOfQuoted(const QString &sql, qsizetype open, QChar close)
-{
-    qsizetype j = open + 1;
-    while (j < sql.size()) {
-        if (sql[j] == close) {
-            if (j + 1 < sql.size() && sql[j + 1] == close) {
-                j += 2;
-                continue;
-            }
-            return j + 1;
-        }
-        ++j;
-    }
-    return sql.size();
-}
-
 // Only whole string literals are looked at: names, comments and the text
 // around a date inside a longer literal stay exactly as written.
 QString mapDemoDateLiterals(const QString &sql)
@@ -453,7 +437,7 @@ QString mapDemoDateLiterals(const QString &sql)
         const QChar next = i + 1 < n ? sql[i + 1] : QChar();
         qsizetype end = i + 1;
         if (c == QLatin1Char('\'')) {
-            end = endOfQuoted(sql, i, QLatin1Char('\''));
+            end = sqltext::endOfQuoted(sql, i, QLatin1Char('\''));
             const bool closed = end - i >= 2 && sql[end - 1] == QLatin1Char('\'');
             const QStringView body = closed ? QStringView(sql).mid(i + 1, end - i - 2) : QStringView();
             if (isMonthDayYear(body)) {
@@ -468,9 +452,9 @@ QString mapDemoDateLiterals(const QString &sql)
                 continue;
             }
         } else if (c == QLatin1Char('"')) {
-            end = endOfQuoted(sql, i, QLatin1Char('"'));
+            end = sqltext::endOfQuoted(sql, i, QLatin1Char('"'));
         } else if (c == QLatin1Char('[')) {
-            end = endOfQuoted(sql, i, QLatin1Char(']'));
+            end = sqltext::endOfQuoted(sql, i, QLatin1Char(']'));
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             end = sql.indexOf(QLatin1Char('\n'), i);
             end = end < 0 ? n : end;

@@ -1,5 +1,7 @@
 #include "platform/JetSql.h"
 
+#include "platform/SqlText.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -13,24 +15,10 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-// Index just past the literal that opens at `from`; a doubled quote is the
-// quote itself, as both dialects have it. An unterminated literal runs to the
-// end so that SQLite, not we, reports it.
+// Index just past the literal that opens at `from`, closed by its own quote.
 qsizetype skipQuoted(const QString &s, qsizetype from)
 {
-    const QChar q = s[from];
-    qsizetype j = from + 1;
-    while (j < s.size()) {
-        if (s[j] == q) {
-            if (j + 1 < s.size() && s[j + 1] == q) {
-                j += 2;
-                continue;
-            }
-            return j + 1;
-        }
-        ++j;
-    }
-    return s.size();
+    return sqltext::endOfQuoted(s, from, s[from]);
 }
 
 // #m/d/yyyy# with an optional h:nn[:ss] [AM|PM]. Anything that does not name

@@ -2,6 +2,7 @@
 
 #include "ErpServer.h"
 #include "QtPrint.h"
+#include "Caught.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-Error caught(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e;
-    }
-    return Error(0, QStringLiteral("(no error)"));
-}
+using test::caught;
 
 QString shown(const QVariant &v)
 {

@@ -1,6 +1,7 @@
 #include "platform/LocalDb.h"
 
 #include <gtest/gtest.h>
+#include "Caught.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,15 +17,7 @@ using namespace nv::db;
 
 namespace {
 
-Error caught(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e;
-    }
-    return Error(0, QString());
-}
+using test::caught;
 int errorNumber(const std::function<void()> &f) { return caught(f).number(); }
 QString errorText(const std::function<void()> &f) { return caught(f).description(); }
 
