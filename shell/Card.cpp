@@ -14,6 +14,8 @@
 #include "sbo/ConnString.h"
 #include "sbo/DocImport.h"
 #include "sbo/LogonWindow.h"
+#include "editors/DocEditor.h"
+#include "editors/GridWindows.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -192,7 +194,7 @@ void Card::wireCommands()
     addCommand(p.PrintButt, guarded(&Card::PrintButt_Click));
     addCommand(p.ShowTransButt, guarded(&Card::ShowTransButt_Click));
     addCommand(p.ImgLast, guarded(&Card::ImgLast_Click));
-    addCommand(p.cmdSelectForPrint, later("cmdSelectForPrint_Click"));
+    addCommand(p.cmdSelectForPrint, guarded(&Card::cmdSelectForPrint_Click));
     addCommand(p.Image4, [this] { DecInvNum(); });
     addCommand(p.Image5, [this] { IncInvNum(); });
     addCommand(p.cmdDelLog, guarded(&Card::cmdDelLog_Click));
@@ -204,7 +206,7 @@ void Card::wireCommands()
     addCommand(p.cmdSaveToFile, guarded(&Card::cmdSaveToFile_Click, QStringLiteral("Error")));
     addCommand(p.imgLogo, [this] { imgLogo_Click(); });
     addCommand(p.cmdLog, later("cmdLog_Click"));
-    addCommand(p.cmdSelectForFile, later("cmdSelectForFile_Click"));
+    addCommand(p.cmdSelectForFile, guarded(&Card::cmdSelectForFile_Click));
     addCommand(p.ExcelButt, later("ExcelButt_Click"));
     addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
     addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
@@ -276,7 +278,13 @@ void Card::cmdCarrier_Click()
 
 void Card::CmdConnect_Click() { showLogon(); }
 
-void Card::showCarrierEditor() { notAvailable("frmEditCarriers"); }
+void Card::showCarrierEditor()
+{
+    editors::CarrierEditor window(localdb::logPathFor(DBFolder), *ui_, this);
+    window.Form_Load();
+    ui_->showModal(window);
+    window.finish();
+}
 
 void Card::showLogon()
 {
@@ -291,7 +299,46 @@ void Card::showLogon()
     ConnDataBase = values.database;
 }
 
-void Card::openDocumentEditor() {}
+void Card::openDocumentEditor() { cmdSelectForPrint_Click(); }
+
+void Card::cmdSelectForPrint_Click()
+{
+    EditRef = panel_.txtInvNum->text().trimmed();
+    EditDocType = static_cast<qint16>(panel_.cmbDocType->currentIndex() < 0 ? 0 : panel_.cmbDocType->currentData().toInt());
+    DBFolder = panel_.txtDBLocation->text();
+    // The number becomes part of the window's query: a plain number or
+    // nothing (every document of the type).
+    if (!EditRef.isEmpty() && !IsWholeNumber(EditRef)) {
+        ui_->msgBox(QStringLiteral("לא הוקלד מספר חשבונית"), mb::Critical, ErrorTitle);
+        return;
+    }
+    if (PermDBFile.isEmpty())
+        PermDBFile = localdb::logPathFor(DBFolder);
+    panel_.PrintButt->setEnabled(true);
+    editors::DocEditor window(localdb::logPathFor(DBFolder), EditRef, EditDocType, *ui_, this);
+    window.Form_Load();
+    ui_->showModal(window);
+    window.finish();
+}
+
+void Card::cmdSelectForFile_Click()
+{
+    const localdb::FileFilter filter = fileFilter();
+    const QString problem = localdb::RefRangeProblem(filter);
+    if (!problem.isEmpty()) {
+        ui_->msgBox(problem, mb::Critical, ErrorTitle);
+        return;
+    }
+    const qint16 code = static_cast<qint16>(panel_.cmbCarrier->currentIndex() < 0 ? 0 : panel_.cmbCarrier->currentData().toInt());
+    SelectWhere = BuildSQLWHEREForFile(false, code);
+    DBFolder = panel_.txtDBLocation->text();
+    if (PermDBFile.isEmpty())
+        PermDBFile = localdb::logPathFor(DBFolder);
+    editors::DocPicker window(localdb::logPathFor(DBFolder), SelectWhere, *ui_, this);
+    window.Form_Load();
+    ui_->showModal(window);
+    window.finish();
+}
 
 void Card::EnableButtons(bool pEnable)
 {

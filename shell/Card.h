@@ -130,6 +130,8 @@ private:
     void ShowTransButt_Click();
     void ImgLast_Click();
     void cmdReadTrnsp_Click();
+    void cmdSelectForPrint_Click();
+    void cmdSelectForFile_Click();
     // The connection string of the five connection values; an empty user
     // switches ConnType to 3, as every ERP read does.
     QString connString();
@@ -180,6 +182,10 @@ public:
     QString DBFolder, PermDBFile;
     QString WinDefPrinter;
     bool StopRequested = false;
+    // Handed to the record windows by the commands that open them.
+    QString EditRef;
+    qint16 EditDocType = 0;
+    QString SelectWhere;
 };
 
 } // namespace nv
