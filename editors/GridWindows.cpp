@@ -46,6 +46,17 @@ void GridWindow::load(const QString &query, const QList<GridColumn> &columns)
     attachGrid(VSDocHeaders, model, DataDocHeaders, columns);
 }
 
+void GridWindow::deleteCurrentRow()
+{
+    // Errors (no current row) are passed over; the grid shows what is left.
+    try {
+        DataDocHeaders.Recordset().remove();
+        DataDocHeaders.UpdateRecord();
+    } catch (...) {
+    }
+    model->reload();
+}
+
 void GridWindow::finish()
 {
     if (finished_)
@@ -131,12 +142,7 @@ void CarrierEditor::DelAccountDef_Click()
 {
     if (ui_.msgBox(QStringLiteral("האם למחוק את השורה?"), mb::YesNo | mb::Question, Attention) != mb::Yes)
         return;
-    try {
-        DataDocHeaders.Recordset().remove();
-        DataDocHeaders.UpdateRecord();
-    } catch (...) {
-    }
-    model->reload();
+    deleteCurrentRow();
 }
 
 // ---------------------------------------------------------------- the next transfer
@@ -182,12 +188,7 @@ void DocPicker::cmdDelLine_Click()
         return;
     if (ui_.msgBox(QStringLiteral("אני שואל שוב: האם למחוק את המשלוח?"), mb::YesNo | mb::Question, Attention) != mb::Yes)
         return;
-    try {
-        DataDocHeaders.Recordset().remove();
-        DataDocHeaders.UpdateRecord();
-    } catch (...) {
-    }
-    model->reload();
+    deleteCurrentRow();
 }
 
 } // namespace nv::editors

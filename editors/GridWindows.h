@@ -31,6 +31,7 @@ protected:
     // Loads the query and shows the columns; a failure to load is reported.
     void load(const QString &query, const QList<GridColumn> &columns);
     void done(int r) override;
+    void deleteCurrentRow();
     QString logPath_;
     UiSeam &ui_;
 
