@@ -65,6 +65,12 @@ bool IsWholeNumber(const QString &s)
     return true;
 }
 
+void RequireDocumentNumber(const QString &docNum)
+{
+    if (!IsWholeNumber(docNum.trimmed()))
+        throw Error(err::TypeMismatch, QStringLiteral("מספר המסמך חייב להיות מספר שלם: %1").arg(docNum));
+}
+
 QString NumText(double x)
 {
     if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)

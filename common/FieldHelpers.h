@@ -38,6 +38,9 @@ double Val(const QString &s);
 
 // A whole number of decimal digits only, as a safe SQL operand.
 bool IsWholeNumber(const QString &s);
+// A document number that is about to become part of a query text: digits
+// only (blanks around it allowed), else an error saying so.
+void RequireDocumentNumber(const QString &docNum);
 
 // Shortest decimal text of a number: 9 -> "9", 1.5 -> "1.5", 5000 -> "5000".
 QString NumText(double x);

@@ -16,14 +16,6 @@ using db::Database;
 using db::Recordset;
 using db::RecordsetType;
 
-// The document's number goes into the query text, so only a plain whole
-// number may get there.
-void requireDocumentNumber(const QString &ref1)
-{
-    if (!IsWholeNumber(ref1.trimmed()))
-        throw Error(err::TypeMismatch, QStringLiteral("מספר המסמך חייב להיות מספר שלם: %1").arg(ref1));
-}
-
 QString documentCondition(const QString &ref1, qint16 docType)
 {
     return QStringLiteral("tDocs.WizFileID = ") + QString::number(docType) + QStringLiteral(" And tDocs.Reference1 = ") +
@@ -90,7 +82,7 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
 {
     if (!fs::fileExists(logPath))
         return;
-    requireDocumentNumber(ref1);
+    RequireDocumentNumber(ref1);
     const QString w = documentCondition(ref1, docType);
     Database d = Database::open(logPath);
 

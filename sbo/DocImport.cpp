@@ -98,8 +98,7 @@ void setRefreshValues(db::Recordset &r, const erp::Recordset &src, qint16 defaul
 // number of digits only, a header column that is a plain name.
 void requireSafeInput(const QString &docNum, const ImportSettings &s)
 {
-    if (!IsWholeNumber(docNum.trimmed()))
-        throw Error(err::TypeMismatch, QStringLiteral("מספר המסמך חייב להיות מספר שלם: %1").arg(docNum));
+    RequireDocumentNumber(docNum);
     if (s.boxesFrom == 3 && !IsPlainColumnName(s.boxesField))
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("שם השדה בכותרת למספר החבילות אינו שם עמודה תקין: %1").arg(s.boxesField));
