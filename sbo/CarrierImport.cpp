@@ -3,6 +3,7 @@
 #include "common/FieldHelpers.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
+#include "sbo/ImportRow.h"
 
 namespace nv::sbo {
 
@@ -48,13 +49,7 @@ qint16 ReadTrnspSBO(const QString &compPath, const QString &logPath, UiSeam &ui)
                 carriers.edit();
             }
             carriers.setValue(QStringLiteral("TrnspName"), carrierName(src));
-            try {
-                carriers.update();
-            } catch (const Error &e) {
-                if (e.number() != err::DuplicateKey)
-                    throw;
-                carriers.cancelUpdate();
-            }
+            saveImportedRow(carriers);
         }
         src.close();
         erpDb.close();

@@ -4,6 +4,7 @@
 #include "localdb/Queries.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
+#include "sbo/ImportRow.h"
 #include "sbo/DocTypes.h"
 
 #include <QDate>
@@ -186,13 +187,7 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
                 docs.edit();
             }
             setRefreshValues(docs, src, defaultTrnspCode, s, custNum, custName);
-            try {
-                docs.update();
-            } catch (const Error &e) {
-                if (e.number() != err::DuplicateKey)
-                    throw;
-                docs.cancelUpdate();
-            }
+            saveImportedRow(docs);
             const double entry = RoundHalfEven(Field2Num(src.value(QStringLiteral("DocEntry"))));
             lastKey = static_cast<qint32>(entry);
         }
