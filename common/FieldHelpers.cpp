@@ -151,4 +151,68 @@ QString CRToCRLF(const QString &s)
     return out;
 }
 
+QString HtmlEscape(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c == QLatin1Char('&'))
+            out += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Field2HTML(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("&nbsp;");
+    return HtmlEscape(FieldText(v));
+}
+
+QString CR2Tag(const QString &s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    return out;
+}
+
+QString Field2CSV(const QVariant &v, bool quote)
+{
+    QString t = FieldText(v);
+    if (t.isEmpty() || t == QLatin1String("?"))
+        return QString();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(","));
+    t.replace(QLatin1Char('\r'), QLatin1Char(','));
+    t.replace(QLatin1Char('\n'), QLatin1Char(','));
+    t.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return quote ? QLatin1Char('"') + t + QLatin1Char('"') : t;
+}
+
+QString FixLen(const QVariant &v, int width)
+{
+    if (width <= 0)
+        return QString();
+    if (!v.isValid() || v.isNull())
+        return QString(width, QLatin1Char(' '));
+    const QString t = FieldText(v);
+    QString out;
+    out.reserve(width + 1);
+    int taken = 0;
+    for (qsizetype i = 0; i < t.size() && taken < width; ++i, ++taken) {
+        out += t[i];
+        // A pair of surrogates is one character for the code page.
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+            out += t[++i];
+    }
+    if (taken < width)
+        out += QString(width - taken, QLatin1Char(' '));
+    return out;
+}
+
 } // namespace nv

@@ -45,4 +45,25 @@ void RequireDocumentNumber(const QString &docNum);
 // Shortest decimal text of a number: 9 -> "9", 1.5 -> "1.5", 5000 -> "5000".
 QString NumText(double x);
 
+// &, < and > as entities, so that a text never turns into markup.
+QString HtmlEscape(const QString &s);
+// An HTML cell text: Null gives "&nbsp;"; any other value its text form with
+// &, < and > escaped, so a value can never open markup of its own.
+QString Field2HTML(const QVariant &v);
+// Every CR becomes "<br>"; line feeds stay. Apply to Field2HTML's result, so
+// the inserted tags are the only markup.
+QString CR2Tag(const QString &s);
+
+// A free-text field flattened onto one line: Null, empty and the "?"
+// placeholder give empty text (never quoted); CR LF, then CR, then LF become
+// ","; double quotes become apostrophes; `quote` encloses the result in
+// double quotes.
+QString Field2CSV(const QVariant &v, bool quote);
+
+// Exactly `width` characters: Null gives blanks; otherwise the value's text
+// cut or blank-filled on the right. Counts code points, since windows-1255
+// writes each as one byte (an unmappable one as "?"), so a character outside
+// the BMP still takes one column.
+QString FixLen(const QVariant &v, int width);
+
 } // namespace nv
