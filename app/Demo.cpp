@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -64,6 +65,18 @@ QString makeFirstCarrierDefault(const QString &log)
     return r.value(QStringLiteral("TrnspName")).toString();
 }
 
+// Every label run rewrites the same page; the demo keeps each document's
+// page and PDF under names of their own.
+void keepLabels(const QString &out, int docType, const QString &docNum)
+{
+    const QString stem = QStringLiteral("%1/labels-%2-%3").arg(out).arg(docType).arg(docNum);
+    for (const char *ext : {".htm", ".pdf"}) {
+        const QString from = out + QStringLiteral("/nvprint1") + QLatin1String(ext);
+        QFile::remove(stem + QLatin1String(ext));
+        QFile::copy(from, stem + QLatin1String(ext));
+    }
+}
+
 void reportDocuments(const QString &log)
 {
     db::Database d = db::Database::open(log);
@@ -104,6 +117,9 @@ int runDemo(const QStringList &args)
     }
     out = QDir(out).absolutePath();
 
+    // Label pages, pictures and PDF labels go to the temporary folder; the
+    // demo's is its output folder, so a newcomer finds them there.
+    qputenv("TEMP", QFile::encodeName(out));
     ScriptedSeam seam;
     seam.setEcho(true);
     MemorySettingsStore settings; // the demo never touches the user's own settings
@@ -138,9 +154,10 @@ int runDemo(const QStringList &args)
             if (p.txtInvNum->text() == QLatin1String("0"))
                 continue;
             card.click(QStringLiteral("ShowTransButt"));
-            card.UpdateShipNum(card.PermDBFile, p.txtInvNum->text(), static_cast<qint16>(p.cmbDocType->currentData().toInt()));
+            card.click(QStringLiteral("PrintButt"));
+            keepLabels(out, p.cmbDocType->currentData().toInt(), p.txtInvNum->text());
         }
-        say(QStringLiteral("  documents read and numbered:"));
+        say(QStringLiteral("  documents read, numbered and labelled (label pages and PDF labels in %1):").arg(out));
         reportDocuments(card.PermDBFile);
 
         const QString defs = out + QStringLiteral("/nvship-demo.nds");

@@ -1,25 +1,20 @@
 // The shipping log's engine against a bare SQLite loop doing the same work on
 // the same file: the price of the Jet-dialect layer, per row.
 
+#include "BenchSupport.h"
 #include "localdb/LogFile.h"
 #include "localdb/Queries.h"
 #include "localdb/Schema.h"
 #include "platform/JetSql.h"
 #include "platform/LocalDb.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 namespace {
 
-struct SilentUi : nv::UiSeam {
-    int msgBox(const QString &, int, const QString &) override { return nv::mb::OK; }
-    std::optional<QString> fileDialog(const nv::FileDialogRequest &) override { return std::nullopt; }
-    void doEvents() override {}
-    void showModal(QDialog &) override {}
-};
+using nv::bench::SilentUi;
 
 struct Log {
     QTemporaryDir dir;
@@ -102,12 +97,3 @@ void BM_BareSqliteWalk(benchmark::State &state)
 BENCHMARK(BM_BareSqliteWalk)->Arg(1000)->Arg(10000);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -34,6 +34,7 @@ inline constexpr int TypeMismatch = 13;
 inline constexpr int FileNotFound = 53;
 inline constexpr int PathNotFound = 76;
 inline constexpr int InvalidPropertyValue = 380;
+inline constexpr int PrinterError = 482;
 inline constexpr int NotAvailable = 438;   // member exists but is not built yet
 inline constexpr int UserCancelled = 32755; // file dialog cancelled
 inline constexpr int TableExists = 3010;

@@ -43,6 +43,12 @@ public:
     // Shows a loaded window modally and returns when it is closed. Without a
     // screen the window is closed at once (after any scripted steps).
     virtual void showModal(QDialog &window) = 0;
+    // Shows an HTML page in a viewer window that stays open after the call,
+    // as a browser window would. Without a screen no window opens.
+    virtual void showPage(const QString &pagePath, const QString &title) = 0;
+    // Shows the page and asks whether to print it; true when the person
+    // chose to print.
+    virtual bool confirmPrint(const QString &pagePath, const QString &title) = 0;
 };
 
 } // namespace nv

@@ -21,17 +21,6 @@ struct SymbolDeleter {
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
-// The half-written picture never stays behind under any name.
-struct PartFile {
-    QString deskPath;
-    bool kept = false;
-    ~PartFile()
-    {
-        if (!kept)
-            QFile::remove(fs::nativePath(deskPath));
-    }
-};
-
 constexpr int PathFileAccess = 75;
 // 200 dots per inch in the BMP's own unit.
 constexpr qint32 PixelsPerMetre = BarcodeDpi * 10000 / 254; // 7874
@@ -91,8 +80,8 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
 
     // zint picks the format by the name's ending, so it always writes a
     // ".bmp" name beside the target, which is then put in place whole.
-    PartFile part{imageFile + QStringLiteral(".part.bmp")};
-    const QByteArray out = fs::nativePath(part.deskPath).toLocal8Bit();
+    fs::PartFile part(imageFile + QStringLiteral(".part.bmp"));
+    const QByteArray out = fs::nativePath(part.path()).toLocal8Bit();
     if (out.size() >= int(sizeof s->outfile))
         throw Error(PathFileAccess, QStringLiteral("Path/File access error: name too long: %1").arg(imageFile));
     std::memcpy(s->outfile, out.constData(), size_t(out.size()) + 1);
@@ -104,8 +93,7 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
     s.reset();
 
     setResolution(QString::fromLocal8Bit(out));
-    fs::renameFile(part.deskPath, imageFile);
-    part.kept = true;
+    part.moveTo(imageFile);
 }
 
 } // namespace nv::labels

@@ -36,17 +36,6 @@ QString consignmentNumber(double n, const QString &document)
     return QString::number(static_cast<qint64>(n));
 }
 
-// The half-written page never stays behind, under either name.
-struct PartPage {
-    QString path;
-    bool kept = false;
-    ~PartPage()
-    {
-        if (!kept)
-            QFile::remove(fs::nativePath(path));
-    }
-};
-
 // The document number goes into the query text, so only a whole number may.
 QString documentNumber(const QString &ref)
 {
@@ -114,8 +103,8 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
     // A page of an earlier run must never pass for this one's.
     fs::deleteFile(pFileName);
     db::Database d = db::Database::open(pDBFile);
-    PartPage part{pFileName + QStringLiteral(".part")};
-    TextWriter w(part.path);
+    fs::PartFile part(pFileName + QStringLiteral(".part"));
+    TextWriter w(part.path());
     WritePageHead(w, panel.fontSize1, panel.fontSize3, pAutoPrint);
 
     db::Recordset rs = d.openRecordset(localdb::BuildSQL(reference, pDocType), db::RecordsetType::Snapshot);
@@ -150,8 +139,7 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
     w.close();
     rs.close();
     d.close();
-    fs::renameFile(part.path, pFileName);
-    part.kept = true;
+    part.moveTo(pFileName);
 }
 
 } // namespace nv::labels

@@ -1,9 +1,12 @@
 #include "platform/DesktopSeam.h"
 
+#include "platform/PageView.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <memory>
 
 namespace nv {
 
@@ -64,5 +67,21 @@ std::optional<QString> DesktopSeam::fileDialog(const FileDialogRequest &request)
 void DesktopSeam::doEvents() { QApplication::processEvents(); }
 
 void DesktopSeam::showModal(QDialog &window) { window.exec(); }
+
+void DesktopSeam::showPage(const QString &pagePath, const QString &title)
+{
+    // Stays open after the run, like the browser window it stands for, and
+    // goes away with its own close button.
+    QDialog *viewer = page::createViewer(pagePath, title, false, parent_);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setModal(false);
+    viewer->show();
+}
+
+bool DesktopSeam::confirmPrint(const QString &pagePath, const QString &title)
+{
+    std::unique_ptr<QDialog> viewer(page::createViewer(pagePath, title, true, parent_));
+    return viewer->exec() == QDialog::Accepted;
+}
 
 } // namespace nv

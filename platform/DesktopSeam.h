@@ -14,6 +14,8 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void doEvents() override;
     void showModal(QDialog &window) override;
+    void showPage(const QString &pagePath, const QString &title) override;
+    bool confirmPrint(const QString &pagePath, const QString &title) override;
 
     // "Name|pattern|Name|pattern" -> Qt's "Name (pattern);;..." list.
     static QStringList qtFilters(const QString &filter);

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -84,6 +85,18 @@ QString tempFolder()
     while (t.size() > 1 && (t.endsWith(QLatin1Char('/')) || t.endsWith(QLatin1Char('\\'))))
         t.chop(1);
     return t;
+}
+
+PartFile::~PartFile()
+{
+    if (!kept_)
+        QFile::remove(nativePath(path_));
+}
+
+void PartFile::moveTo(const QString &target)
+{
+    renameFile(path_, target);
+    kept_ = true;
 }
 
 } // namespace nv::fs

@@ -3,6 +3,7 @@
 // on the panel, with "\" between folders; here they meet the file system.
 
 #include <QString>
+#include <utility>
 
 namespace nv::fs {
 
@@ -21,6 +22,25 @@ void renameFile(const QString &fromDeskPath, const QString &toDeskPath);
 // appeared meanwhile (another desk got there first): then false, and the
 // finished file is left where it was for the caller to remove.
 bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath);
+
+// A file being written under a passing name (`deskPath`), so that nobody
+// takes it for a finished one: removed when it goes out of scope unless
+// `keep` was called, which the writer does once it has put it in place.
+class PartFile {
+public:
+    explicit PartFile(QString deskPath) : path_(std::move(deskPath)) {}
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+    ~PartFile();
+    const QString &path() const { return path_; }
+    // Renames the finished file to `target` (replacing it) and keeps it.
+    void moveTo(const QString &target);
+    void keep() { kept_ = true; }
+
+private:
+    QString path_;
+    bool kept_ = false;
+};
 
 // The environment variable TEMP when set, else the platform's temporary
 // folder; never with a trailing separator.

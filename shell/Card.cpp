@@ -1,5 +1,6 @@
 #include "shell/Card.h"
 
+#include "shell/CardDispatch.h"
 #include "shell/DefinitionsFile.h"
 
 #include "common/FieldHelpers.h"
@@ -103,10 +104,6 @@ void Card::UserControl_Terminate()
     }
 }
 
-void Card::noteDefaultPrinter() {}
-void Card::fillPrinterList() {}
-void Card::restoreDefaultPrinter() {}
-
 // ---------------------------------------------------------------- panel access
 
 ControlRef Card::control(const QString &name) const { return ControlRef(panel_.find(name)); }
@@ -187,9 +184,6 @@ void Card::wireCommands()
     auto guarded = [this](void (Card::*fn)(), QString title = QStringLiteral("תקלה")) {
         return [this, fn, title] { runCommand([this, fn] { (this->*fn)(); }, title); };
     };
-    auto later = [this](const char *member) {
-        return [this, member] { runCommand([this, member] { notAvailable(member); }, Fault); };
-    };
 
     addCommand(p.PrintButt, guarded(&Card::PrintButt_Click));
     addCommand(p.ShowTransButt, guarded(&Card::ShowTransButt_Click));
@@ -205,9 +199,9 @@ void Card::wireCommands()
     addCommand(p.cmdGetFromFile, guarded(&Card::cmdGetFromFile_Click, QStringLiteral("Error")));
     addCommand(p.cmdSaveToFile, guarded(&Card::cmdSaveToFile_Click, QStringLiteral("Error")));
     addCommand(p.imgLogo, [this] { imgLogo_Click(); });
-    addCommand(p.cmdLog, later("cmdLog_Click"));
+    addCommand(p.cmdLog, [this] { runCommand([this] { desk::cmdLog_Click(*this); }, Fault); });
     addCommand(p.cmdSelectForFile, guarded(&Card::cmdSelectForFile_Click));
-    addCommand(p.ExcelButt, later("ExcelButt_Click"));
+    addCommand(p.ExcelButt, [this] { runCommand([this] { desk::ExcelButt_Click(*this); }, Fault); });
     addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
     addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
     addCommand(p.CmdStop, [this] { CmdStop_Click(); });
@@ -532,34 +526,6 @@ void Card::cmdReadTrnsp_Click()
     panel_.Message1->setText(QStringLiteral("סורק רשימת משלחים"));
     ReadTrnspSBO(connString(), PermDBFile);
     panel_.Message1->setText(QStringLiteral("הסריקה הסתיימה"));
-}
-
-// ---------------------------------------------------------------- members of later work
-
-void Card::PrintButt_Click() { notAvailable("PrintButt_Click"); }
-void Card::CreateLogHTML(const QString &, const QString &, bool, qint16, const QString &) { notAvailable("CreateLogHTML"); }
-qint32 Card::CreateLogCSV(const QString &, const QString &, qint16, const QString &) { notAvailable("CreateLogCSV"); }
-void Card::CreateHTMLLabelPage(qint16, db::Recordset &, const QString &, const QString &, qint16, const QString &,
-                               bool, const QVariant &)
-{
-    notAvailable("CreateHTMLLabelPage");
-}
-void Card::CreateHTMLLabelPage1(qint16, db::Recordset &, const QString &, const QString &, qint16, const QString &,
-                                bool, bool)
-{
-    notAvailable("CreateHTMLLabelPage1");
-}
-void Card::CreateHTMLLabels(const QString &, const QString &, const QString &, qint16, const QString &, qint16, bool,
-                            bool, bool)
-{
-    notAvailable("CreateHTMLLabels");
-}
-void Card::CreateBarBMPByDLL(const QString &, const QString &) { notAvailable("CreateBarBMPByDLL"); }
-void Card::SendFileByEmail(const QString &, const QString &, const QString &, const QString &) { notAvailable("SendFileByEmail"); }
-void Card::SendLogFiles() { notAvailable("SendLogFiles"); }
-qint32 Card::CreateDocFile(const QString &, const QString &, qint32, const QString &, qint16, const QString &)
-{
-    notAvailable("CreateDocFile");
 }
 
 } // namespace nv

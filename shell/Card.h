@@ -3,6 +3,7 @@
 // setting and command; its public members (_Card) let the host drive it.
 
 #include "common/UiSeam.h"
+#include "labels/LabelPage.h"
 #include "localdb/Queries.h"
 #include "sbo/DocImport.h"
 #include "shell/CardInterface.h"
@@ -140,8 +141,8 @@ private:
     QString GetDefFileName(bool save);
 
     void LoadConnParams();
-    // Seams to the printer and window work that arrives with the label run,
-    // the logon window and the record editors.
+    // The default printer noted at start and put back at the end; the
+    // logon window and the record editors.
     void noteDefaultPrinter();
     void fillPrinterList();
     void restoreDefaultPrinter();
@@ -149,6 +150,16 @@ private:
     void showLogon();
     void openDocumentEditor();
     void stepInvNum(int delta);
+    // The label run's pieces.
+    labels::LabelPanel labelPanel() const;
+    void showAndPrint(const QString &pagePath, const QString &title);
+    // Writes the page as a PDF beside it and hands that to the default
+    // printer; with no printer at all the PDF is the print.
+    void printLabelPage(const QString &pagePath);
+    // Returns once the wall clock has crossed n whole-second boundaries;
+    // the panel neither repaints nor reacts meanwhile.
+    static void WaitSeconds(qint16 n);
+    bool printJobPending_ = false;
     [[noreturn]] void notAvailable(const char *member) const;
 
     // Definitions files opened by SetGetFileParams, by their file number.

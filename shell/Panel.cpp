@@ -1,5 +1,7 @@
 #include "shell/Panel.h"
 
+#include "labels/LabelLayouts.h"
+
 #include "sbo/DocTypes.h"
 
 #include <QCheckBox>
@@ -174,12 +176,8 @@ void Panel::build(QWidget *owner)
     QWidget *w2 = page(f);
     txtSuppCode = textBox(p, QStringLiteral("txtSuppCode"));
     f->addRow(caption(p, QStringLiteral("lblSuppCode"), QStringLiteral("קוד שולח (מחדל):")), txtSuppCode);
-    const QStringList senderCaptions = {
-        QStringLiteral("שם השולח:"), QStringLiteral("עיר:"), QStringLiteral("רחוב:"),
-        QStringLiteral("בית:"), QStringLiteral("חדר:"), QStringLiteral("קומה:"),
-        QStringLiteral("מיקוד:"), QStringLiteral("טלפון:"), QStringLiteral("הערות:")};
     for (int i = 0; i < 9; ++i) {
-        LblParam[i] = caption(p, QStringLiteral("LblParam(%1)").arg(i), senderCaptions[i]);
+        LblParam[i] = caption(p, QStringLiteral("LblParam(%1)").arg(i), labels::senderCaptions()[i]);
         txtParam[i] = textBox(p, QStringLiteral("txtParam(%1)").arg(i));
         f->addRow(LblParam[i], txtParam[i]);
     }
@@ -199,6 +197,21 @@ void Panel::build(QWidget *owner)
     cmdSaveToFile = button(p, QStringLiteral("cmdSaveToFile"), QStringLiteral("שמור לקובץ"));
     f->addRow(QString(), row({cmdInitSystem, CmdConnect}));
     f->addRow(QString(), row({cmdGetFromFile, cmdSaveToFile}));
+    txtSmtpServer = textBox(p, QStringLiteral("txtSmtpServer"));
+    txtSmtpPort = textBox(p, QStringLiteral("txtSmtpPort"), QStringLiteral("25"));
+    f->addRow(caption(p, QStringLiteral("lblSmtpServer"), QStringLiteral("שרת דואר יוצא (SMTP):")),
+              row({txtSmtpServer, txtSmtpPort}));
+    cmbSmtpSecurity = list(p, QStringLiteral("cmbSmtpSecurity"),
+                           {QStringLiteral("ללא הצפנה"), QStringLiteral("STARTTLS"), QStringLiteral("TLS")});
+    f->addRow(caption(p, QStringLiteral("lblSmtpSecurity"), QStringLiteral("הצפנה:")), cmbSmtpSecurity);
+    txtSmtpUser = textBox(p, QStringLiteral("txtSmtpUser"));
+    txtSmtpPassword = textBox(p, QStringLiteral("txtSmtpPassword"));
+    txtSmtpPassword->setEchoMode(QLineEdit::Password);
+    f->addRow(caption(p, QStringLiteral("lblSmtpUser"), QStringLiteral("משתמש וסיסמה לדואר:")),
+              row({txtSmtpUser, txtSmtpPassword}));
+    txtSmtpSender = textBox(p, QStringLiteral("txtSmtpSender"));
+    txtSmtpSender->setToolTip(QStringLiteral("Example: משלוחים <ship@example.com>"));
+    f->addRow(caption(p, QStringLiteral("lblSmtpSender"), QStringLiteral("כתובת השולח:")), txtSmtpSender);
     MainTab->addTab(w3, QStringLiteral("הגדרות כלליות"));
 
     // Page 4

@@ -59,6 +59,13 @@ struct Panel {
     QPushButton *CmdConnect = nullptr;
     QPushButton *cmdGetFromFile = nullptr;
     QPushButton *cmdSaveToFile = nullptr;
+    // The outgoing mail server the carriers' files are sent through.
+    QLineEdit *txtSmtpServer = nullptr;
+    QLineEdit *txtSmtpPort = nullptr;
+    QComboBox *cmbSmtpSecurity = nullptr; // 0 none, 1 STARTTLS, 2 TLS from the start
+    QLineEdit *txtSmtpUser = nullptr;
+    QLineEdit *txtSmtpPassword = nullptr;
+    QLineEdit *txtSmtpSender = nullptr;
 
     // Page 4: producing the shipments file
     QLineEdit *txtFromRef1 = nullptr;

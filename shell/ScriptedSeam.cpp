@@ -13,18 +13,40 @@ int ScriptedSeam::msgBox(const QString &text, int flags, const QString &title)
         // One line per box, so scripts can read them line by line.
         QString flat = text;
         flat.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        const QByteArray line = (QStringLiteral("MSGBOX ") + title + QStringLiteral(": ") + flat).toUtf8();
-        std::fprintf(stderr, "%s\n", line.constData());
-        std::fflush(stderr);
+        echo(QStringLiteral("MSGBOX ") + title + QStringLiteral(": ") + flat);
     }
     if ((flags & 0x7) != mb::YesNo)
         return mb::OK;
-    bool yes = true;
-    if (!answers_.empty()) {
-        yes = answers_.front();
-        answers_.pop_front();
-    }
-    return yes ? mb::Yes : mb::No;
+    return nextAnswer() ? mb::Yes : mb::No;
+}
+
+bool ScriptedSeam::nextAnswer()
+{
+    if (answers_.empty())
+        return true;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
+void ScriptedSeam::echo(const QString &line) const
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fflush(stderr);
+}
+
+void ScriptedSeam::showPage(const QString &pagePath, const QString &title)
+{
+    windowsShown_ << title + QStringLiteral(": ") + pagePath;
+    if (echo_)
+        echo(QStringLiteral("PAGE ") + title + QStringLiteral(": ") + pagePath);
+}
+
+bool ScriptedSeam::confirmPrint(const QString &pagePath, const QString &title)
+{
+    showPage(pagePath, title);
+    return nextAnswer();
 }
 
 std::optional<QString> ScriptedSeam::fileDialog(const FileDialogRequest &request)

@@ -33,6 +33,10 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void doEvents() override { ++eventRuns_; }
     void showModal(QDialog &window) override;
+    // Pages are kept as "title: path" in windowsShown; a print question
+    // takes the next Yes/No answer.
+    void showPage(const QString &pagePath, const QString &title) override;
+    bool confirmPrint(const QString &pagePath, const QString &title) override;
 
     const QList<ShownMessage> &messages() const { return messages_; }
     const QList<FileDialogRequest> &dialogs() const { return dialogs_; }
@@ -41,6 +45,8 @@ public:
     void clear() { messages_.clear(); dialogs_.clear(); }
 
 private:
+    bool nextAnswer();
+    void echo(const QString &line) const;
     std::deque<bool> answers_;
     std::deque<QString> choices_;
     std::deque<std::function<void(QDialog &)>> modalSteps_;

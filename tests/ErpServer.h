@@ -8,6 +8,8 @@
 // call one before the first connection is opened. Without a running server
 // they fail the current test and answer an empty text.
 
+#include "EnvFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
@@ -27,16 +29,7 @@ inline QString erpServerDir()
 // A line KEY=value of DIR/pg.env; empty when absent.
 inline QString erpServerSetting(const QString &key)
 {
-    QFile env(erpServerDir() + QStringLiteral("/pg.env"));
-    if (!env.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    const QString prefix = key + QLatin1Char('=');
-    while (!env.atEnd()) {
-        const QString line = QString::fromUtf8(env.readLine()).trimmed();
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size());
-    }
-    return QString();
+    return envFileValue(erpServerDir() + QStringLiteral("/pg.env"), key);
 }
 
 inline QString erpConnectionString(const QString &database = QStringLiteral("TESTCO"))

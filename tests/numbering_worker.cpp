@@ -18,6 +18,8 @@ struct Silent : nv::UiSeam {
     std::optional<QString> fileDialog(const nv::FileDialogRequest &) override { return std::nullopt; }
     void doEvents() override {}
     void showModal(QDialog &) override {}
+    void showPage(const QString &, const QString &) override {}
+    bool confirmPrint(const QString &, const QString &) override { return false; }
 };
 } // namespace
 

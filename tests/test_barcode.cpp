@@ -3,12 +3,12 @@
 
 #include "Caught.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "labels/Barcode.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -20,16 +20,7 @@ using namespace nv::labels;
 
 namespace {
 
-// What zbarimg reads from each file, in order; a file it cannot read adds
-// nothing, so the count shows it.
-QStringList scan(const QStringList &files)
-{
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + files);
-    if (!p.waitForFinished(60000))
-        return {QStringLiteral("(zbarimg did not finish)")};
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList scan(const QStringList &files) { return test::scanBarcodes(files); }
 
 qint32 le32(const QByteArray &b, int at) { return qFromLittleEndian<qint32>(b.constData() + at); }
 

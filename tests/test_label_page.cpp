@@ -3,7 +3,9 @@
 // pictures, and what a failed build leaves behind (nothing).
 
 #include "Caught.h"
+#include "LabelDesk.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "labels/LabelPage.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
@@ -11,7 +13,6 @@
 #include "platform/FileSystem.h"
 
 #include <QDateTime>
-#include <QProcess>
 
 using namespace nv;
 using namespace nv::labels;
@@ -49,14 +50,7 @@ bool containsRun(const QStringList &all, const QStringList &run)
     return false;
 }
 
-QStringList scan(const QStringList &files)
-{
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q"), QStringLiteral("--raw")} + files);
-    if (!p.waitForFinished(60000))
-        return {QStringLiteral("(zbarimg did not finish)")};
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList scan(const QStringList &files) { return test::scanBarcodes(files); }
 
 SenderDetails sender(std::initializer_list<std::pair<int, const char *>> values)
 {
@@ -81,15 +75,12 @@ struct Log : ::testing::Test {
 
     void carrier(int code, const QString &name, double from)
     {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tCarrier"));
-        r.addNew();
-        r.setValue(QStringLiteral("TrnspCode"), code);
-        r.setValue(QStringLiteral("TrnspName"), name);
-        r.setValue(QStringLiteral("FromShipNum"), from);
-        r.setValue(QStringLiteral("ToShipNum"), from + 1000);
-        r.setValue(QStringLiteral("FromFileNum"), 1);
-        r.update();
+        test::addRow(log, QStringLiteral("tCarrier"),
+                     {{QStringLiteral("TrnspCode"), code},
+                      {QStringLiteral("TrnspName"), name},
+                      {QStringLiteral("FromShipNum"), from},
+                      {QStringLiteral("ToShipNum"), from + 1000},
+                      {QStringLiteral("FromFileNum"), 1}});
     }
 
     // A numbered document of type 8; `fields` overrides the defaults, an
@@ -108,12 +99,7 @@ struct Log : ::testing::Test {
                       {QStringLiteral("CODType"), false}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
             v[it.key()] = it.value();
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        r.addNew();
-        for (auto it = v.begin(); it != v.end(); ++it)
-            r.setValue(it.key(), it.value());
-        r.update();
+        test::addRow(log, QStringLiteral("tDocs"), v);
     }
 
     // The fully filled document most labels are made of.

@@ -1,0 +1,36 @@
+#pragma once
+// The throwaway CUPS that ctest starts for printing tests (fixture
+// "CupsServer", tests/fixtures/cups-server.sh). `useCupsServer` points this
+// process's CUPS client at it; call it before the first printer is asked
+// for, since the client library reads its settings once.
+
+#include "EnvFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace nv::test {
+
+inline QString cupsServerSetting(const QString &key)
+{
+    return envFileValue(QStringLiteral(NVSHIP_CUPS_SERVER_DIR "/cups.env"), key);
+}
+
+// The server, and a home of this process's own, so neither the machine's
+// nor the user's printer choices are touched.
+inline bool useCupsServer()
+{
+    static QTemporaryDir home;
+    for (const char *key : {"CUPS_SERVER", "CUPS_SERVERROOT"})
+        qputenv(key, cupsServerSetting(QString::fromLatin1(key)).toUtf8());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    return !cupsServerSetting(QStringLiteral("CUPS_SERVER")).isEmpty();
+}
+
+// The folder where queue `queue` writes its jobs.
+inline QString jobFolder(const QString &queue) { return cupsServerSetting(QStringLiteral("JOBS_") + queue); }
+
+} // namespace nv::test

@@ -1,0 +1,209 @@
+// The label run from the panel on a machine without any printer: the labels
+// still come out, as a PDF beside the page, and what goes wrong is said once
+// under its title. Also the page engine's handling of right-to-left tables
+// and of one label per sheet.
+
+#include "Caught.h"
+#include "LabelDesk.h"
+#include "ToolRun.h"
+#include "platform/PageView.h"
+#include "shell/PrinterFunctions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+#include <memory>
+
+using namespace nv;
+using namespace nv::test;
+
+namespace {
+
+// No CUPS server answers on this port: the machine has no printer at all.
+const bool noPrinters = [] {
+    qputenv("CUPS_SERVER", "127.0.0.1:1");
+    return true;
+}();
+
+struct LabelRun : LabelDesk {};
+
+TEST_F(LabelRun, WithoutAPrinterTheLabelsBecomeAPdfBesideThePage)
+{
+    invoice(700, 2, {{QStringLiteral("CustName"), QStringLiteral("Cohen <Ltd> & Sons")}});
+    choose(700);
+    desk->panel().chkAutoPrint->setChecked(true);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+
+    EXPECT_TRUE(desk.seam.messages().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(stored(700, "UPSCode").toString(), QStringLiteral("5000-01"));
+    EXPECT_EQ(pdfPages(pdf()), 2);
+    const QString text = pdfText(pdf());
+    EXPECT_TRUE(text.contains(QStringLiteral("Cohen <Ltd> & Sons"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("5000-02")));
+    EXPECT_TRUE(message1().contains(QStringLiteral("nvprint1.pdf"))) << message1().toStdString();
+    EXPECT_TRUE(desk->WinDefPrinter.isEmpty());
+    // The page was shown once, as the browser window showed it.
+    ASSERT_EQ(desk.seam.windowsShown().size(), 1);
+    EXPECT_TRUE(desk.seam.windowsShown().first().contains(QStringLiteral("nvprint1.htm")));
+}
+
+TEST_F(LabelRun, PrintedLabelsScanBackOffThePdf)
+{
+    invoice(701, 3);
+    choose(701);
+    desk->panel().chkAutoPrint->setChecked(true);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    ASSERT_EQ(pdfPages(pdf()), 3);
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf(),
+                                         dir.path() + QStringLiteral("/sheet")});
+    QStringList sheets;
+    for (int i = 1; i <= 3; ++i)
+        sheets << dir.path() + QStringLiteral("/sheet-%1.png").arg(i);
+    EXPECT_EQ(scanBarcodes(sheets),
+              (QStringList{QStringLiteral("5000-01"), QStringLiteral("5000-02"), QStringLiteral("5000-03")}));
+}
+
+TEST_F(LabelRun, UnconfirmedPageIsShownAndNothingIsPrinted)
+{
+    invoice(702, 1);
+    choose(702);
+    desk->panel().chkAutoPrint->setChecked(false);
+    desk.seam.answer(false);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    EXPECT_EQ(desk.seam.windowsShown().size(), 1);
+    EXPECT_TRUE(QFile::exists(page()));
+    EXPECT_FALSE(QFile::exists(pdf()));
+    EXPECT_EQ(message1(), QStringLiteral("המדבקות מוכנות להדפסה"));
+}
+
+TEST_F(LabelRun, EmptyNumberStopsBeforeAnythingIsWritten)
+{
+    invoice(703, 1);
+    choose(703);
+    desk.ctl("txtInvNum").setText(QString());
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    ASSERT_EQ(desk.seam.messages().size(), 1);
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    EXPECT_EQ(desk.lastText(), QStringLiteral("לא הוקלד מספר מסמך"));
+    EXPECT_FALSE(QFile::exists(page()));
+    EXPECT_TRUE(stored(703, "UPSCode").isNull());
+}
+
+TEST_F(LabelRun, FailuresAreSaidOnceUnderFaultAndLeaveNoPage)
+{
+    // Without a carrier and without a default carrier the document cannot
+    // be numbered, so its labels cannot be formed.
+    invoice(704, 2, {{QStringLiteral("TrnspCode"), QVariant()}});
+    choose(704);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    ASSERT_FALSE(desk.seam.messages().isEmpty());
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+    // The numbering says why there is no number, then the run says it has
+    // no labels, once.
+    ASSERT_EQ(desk.seam.messages().size(), 2);
+    EXPECT_EQ(desk.seam.messages()[0].text, QStringLiteral("לא הוגדר משלח ברירת מחדל"));
+    EXPECT_TRUE(desk.lastText().contains(QStringLiteral("704")));
+    EXPECT_FALSE(QFile::exists(page()));
+    EXPECT_FALSE(QFile::exists(page() + QStringLiteral(".part")));
+    EXPECT_TRUE(desk.seam.windowsShown().isEmpty());
+
+    desk.seam.clear();
+    desk->panel().cmbDocType->setCurrentIndex(-1);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    ASSERT_EQ(desk.seam.messages().size(), 1);
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+}
+
+TEST(PrinterList, OnlyTheExactPseudoPrinterNameIsLeftOut)
+{
+    QComboBox list;
+    list.addItem(QStringLiteral("stale"));
+    FillPrinterList(&list, {QStringLiteral("Label_Printer"), QStringLiteral("Rendering Subsystem"),
+                            QStringLiteral("rendering subsystem"), QStringLiteral("Office")});
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i)
+        names << list.itemText(i);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Label_Printer"), QStringLiteral("rendering subsystem"),
+                                  QStringLiteral("Office")}));
+}
+
+TEST(PrinterList, NoServerMeansNoPrinterAndNoDefault)
+{
+    EXPECT_TRUE(GetDefPrinter().isEmpty());
+    QComboBox list;
+    FillPrinterList(&list);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(caught([] { SetDefPrinter(QStringLiteral("Label_Printer")); }).number(), 482);
+}
+
+TEST(PageEngine, RightToLeftRowsAreReversedAtEveryDepthAndOthersKept)
+{
+    const QString html = QStringLiteral(
+        "<table dir='rtl'><tr>\r\n<td>a</td>\r\n<td>b<table><tr><td>x</td><td>y</td></tr></table></td></tr>"
+        "<tr><td colspan=2>c</td></tr></table>"
+        "<table><tr><td>1</td><td>2</td></tr></table>"
+        "<TABLE DIR='RTL'><TR><TD>p<TD>q</TR></TABLE>");
+    EXPECT_EQ(page::rightToLeftTables(html),
+              QStringLiteral("<table dir='rtl'><tr><td>b<table><tr><td>x</td><td>y</td></tr></table></td><td>a</td></tr>"
+                             "<tr><td colspan=2>c</td></tr></table>"
+                             "<table><tr><td>1</td><td>2</td></tr></table>"
+                             "<TABLE DIR='RTL'><TR><TD>q<TD>p</TR></TABLE>"));
+    // Text that holds no table comes through untouched.
+    EXPECT_EQ(page::rightToLeftTables(QStringLiteral("<p>שלום</td></p>")), QStringLiteral("<p>שלום</td></p>"));
+}
+
+TEST(PageEngine, EachTopLevelTableIsASheetOfItsOwn)
+{
+    const QString head = QStringLiteral("<HTML><HEAD><style>.a{}</style></HEAD><BODY\r\n BGCOLOR='#FFFFFF'>");
+    const QString label1 = QStringLiteral("<table><tr><td><table><tr><td>1</td></tr></table></td></tr></table>");
+    const QString label2 = QStringLiteral("<table><tr><td>2</td></tr></table>");
+    const QStringList sheets = page::pageSheets(head + QStringLiteral("\r\n") + label1 + QStringLiteral("\r\n") + label2 +
+                                                QStringLiteral("\r\n</BODY>\r\n</HTML>\r\n"));
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0], head + label1 + QStringLiteral("</BODY></HTML>"));
+    EXPECT_EQ(sheets[1], head + label2 + QStringLiteral("</BODY></HTML>"));
+    // A page without labels is one blank sheet, as the browser printed it.
+    EXPECT_EQ(page::pageSheets(head).size(), 1);
+}
+
+TEST(PageEngine, PicturesNamedAsTheDeskNamesThemAreFoundByViewerAndPrint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(dir.path() + QStringLiteral("/sub/nvbar01.bmp")));
+    const QString pagePath = dir.path() + QStringLiteral("\\page.htm");
+    const QString html = QStringLiteral("<HTML><BODY><img src='%1\\sub\\nvbar01.bmp'><img src='sub\\nvbar01.bmp'>"
+                                        "<img src='%1\\missing.bmp'></BODY></HTML>").arg(dir.path());
+    writeBytes(dir.path() + QStringLiteral("/page.htm"), html.toLatin1());
+    page::PageDocument doc(pagePath);
+    const auto image = [&](const QString &src) {
+        return doc.resource(QTextDocument::ImageResource, QUrl(src)).value<QImage>();
+    };
+    EXPECT_EQ(image(dir.path() + QStringLiteral("\\sub\\nvbar01.bmp")).size(), QSize(8, 4));
+    EXPECT_EQ(image(QStringLiteral("sub\\nvbar01.bmp")).size(), QSize(8, 4));
+    EXPECT_TRUE(image(dir.path() + QStringLiteral("\\missing.bmp")).isNull());
+
+    std::unique_ptr<QDialog> viewer(page::createViewer(pagePath, QStringLiteral("מדבקות"), true));
+    EXPECT_EQ(viewer->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(viewer->findChildren<QPushButton *>().size(), 2);
+}
+
+TEST(HostCommand, OnePictureFromTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString bmp = dir.path() + QStringLiteral("/one.bmp");
+    QProcess p;
+    p.start(QStringLiteral(NVSHIP_BIN), {QStringLiteral("call"), QStringLiteral("CreateBarBMPByDLL"),
+                                         QStringLiteral("123456789012345-100"), bmp});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(scanBarcodes({bmp}), QStringList{QStringLiteral("123456789012345-100")});
+}
+
+} // namespace
