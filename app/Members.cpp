@@ -1,6 +1,7 @@
 #include "app/Members.h"
 
 #include "common/FieldHelpers.h"
+#include "dispatch/TransferFile.h"
 #include "shell/Card.h"
 
 #include <limits>
@@ -195,6 +196,11 @@ QList<MemberCall> buildMembers()
         [](Card &c, const QStringList &a) -> Result {
             return QString::number(c.CreateDocFile(a[0], a[1], parseInt32(a[2]), a[3], parseInt16(a[4]), a[5]));
         });
+    // Not a member of the control's interface: the one routine of the
+    // transfer-file module, reachable here for checking numbers by hand.
+    add("AddCheckDigit", 1, 1, "pNumber", [](Card &, const QStringList &a) -> Result {
+        return dispatch::AddCheckDigit(a[0]);
+    });
     add("DateText2SQLText", 1, 1, "pDate", [](Card &c, const QStringList &a) -> Result {
         return c.DateText2SQLText(a[0]);
     });

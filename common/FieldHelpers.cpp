@@ -201,17 +201,20 @@ QString FixLen(const QVariant &v, int width)
     if (!v.isValid() || v.isNull())
         return QString(width, QLatin1Char(' '));
     const QString t = FieldText(v);
-    QString out;
-    out.reserve(width + 1);
+    // Count the units of the first `width` characters, then cut and fill in
+    // one go: transfer files run this for every field of every record.
+    qsizetype units = 0;
     int taken = 0;
-    for (qsizetype i = 0; i < t.size() && taken < width; ++i, ++taken) {
-        out += t[i];
+    while (units < t.size() && taken < width) {
         // A pair of surrogates is one character for the code page.
-        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
-            out += t[++i];
+        const bool pair = t[units].isHighSurrogate() && units + 1 < t.size() && t[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+        ++taken;
     }
-    if (taken < width)
-        out += QString(width - taken, QLatin1Char(' '));
+    QString out;
+    out.reserve(units + (width - taken));
+    out.append(t.constData(), units);
+    out.resize(units + (width - taken), QLatin1Char(' '));
     return out;
 }
 

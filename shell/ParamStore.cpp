@@ -44,6 +44,20 @@ const QList<SettingRow> &SettingRows()
     return rows;
 }
 
+const QList<SettingRow> &MailSettingRows()
+{
+    // No key here begins another key of the section or is begun by one.
+    static const QList<SettingRow> rows = {
+        {QStringLiteral("SmtpServer"), QStringLiteral("txtSmtpServer"), ObjType::Text, QString()},
+        {QStringLiteral("SmtpPort"), QStringLiteral("txtSmtpPort"), ObjType::Text, QStringLiteral("25")},
+        {QStringLiteral("SmtpSecurity"), QStringLiteral("cmbSmtpSecurity"), ObjType::ListIndex, QStringLiteral("0")},
+        {QStringLiteral("SmtpUser"), QStringLiteral("txtSmtpUser"), ObjType::Text, QString()},
+        {QStringLiteral("SmtpPassword"), QStringLiteral("txtSmtpPassword"), ObjType::Text, QString()},
+        {QStringLiteral("SmtpSender"), QStringLiteral("txtSmtpSender"), ObjType::Text, QString()},
+    };
+    return rows;
+}
+
 namespace {
 
 QString defaultText(const QVariant &v)
@@ -120,6 +134,11 @@ void Card::SetGetRegParams(quint8 Action, qint16 pFileID)
     // The first row a control cannot take ends the run; later rows keep what
     // they had.
     for (const SettingRow &row : SettingRows())
+        SetGetRegPrm(Action, RegApp, RegSection, row.key, control(row.control), static_cast<quint8>(row.type),
+                     row.fallback, pFileID);
+    if (Action != SaveToStore && Action != LoadFromStore)
+        return;
+    for (const SettingRow &row : MailSettingRows())
         SetGetRegPrm(Action, RegApp, RegSection, row.key, control(row.control), static_cast<quint8>(row.type),
                      row.fallback, pFileID);
 }

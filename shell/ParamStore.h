@@ -23,6 +23,11 @@ struct SettingRow {
 // Rows 2 to 34 (CompanyDir, row 1, is not a control and is handled apart).
 const QList<SettingRow> &SettingRows();
 
+// The mail transport: kept in the store and saved with the rows above, but
+// never written to a definitions file, which would carry the password to
+// whoever receives it.
+const QList<SettingRow> &MailSettingRows();
+
 enum RegAction : quint8 { SaveToStore = 1, LoadFromStore = 2, WriteToFile = 3, ReadFromFile = 4 };
 
 } // namespace nv

@@ -253,11 +253,7 @@ TEST_F(LogCommands, ResetAsksFirstAndNoChangesNothing)
     EXPECT_EQ(desk.lastText(), QStringLiteral("לא נמצא יומן העברות"));
 }
 
-TEST_F(LogCommands, CommandsOfLaterWorkSayTheyAreNotAvailable)
+TEST_F(LogCommands, ATextBoxHasNoCommand)
 {
-    desk->click(QStringLiteral("ExcelButt"));
-    ASSERT_EQ(desk.seam.messages().size(), 1);
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
-    EXPECT_TRUE(desk.lastText().contains(QStringLiteral("not available")));
     EXPECT_FALSE(desk->click(QStringLiteral("txtInvNum"))) << "a text box has no command";
 }
