@@ -145,6 +145,24 @@ PageDocument::PageDocument(const QString &pagePath, const QString &html, QObject
         return o;
     }());
     setHtml(rightToLeftTables(html));
+    makeAlignmentsAbsolute();
+}
+
+void PageDocument::makeAlignmentsAbsolute()
+{
+    // A page's "text-align: right" means the right edge, as a browser reads
+    // it; Qt takes a plain right alignment as "trailing", which in a Hebrew
+    // paragraph is the left edge.
+    QTextCursor c(this);
+    for (QTextBlock b = begin(); b.isValid(); b = b.next()) {
+        const Qt::Alignment h = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (h != Qt::AlignRight && h != Qt::AlignLeft)
+            continue;
+        QTextBlockFormat f;
+        f.setAlignment((b.blockFormat().alignment() & ~Qt::AlignHorizontal_Mask) | h | Qt::AlignAbsolute);
+        c.setPosition(b.position());
+        c.mergeBlockFormat(f);
+    }
 }
 
 QVariant PageDocument::loadResource(int type, const QUrl &name)

@@ -30,6 +30,7 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
+    void makeAlignmentsAbsolute();
     QString folder_;
 };
 

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QUrl>
 #include <memory>
 
@@ -154,6 +155,21 @@ TEST(PageEngine, RightToLeftRowsAreReversedAtEveryDepthAndOthersKept)
                              "<TABLE DIR='RTL'><TR><TD>q<TD>p</TR></TABLE>"));
     // Text that holds no table comes through untouched.
     EXPECT_EQ(page::rightToLeftTables(QStringLiteral("<p>שלום</td></p>")), QStringLiteral("<p>שלום</td></p>"));
+}
+
+TEST(PageEngine, RightMeansTheRightEdgeAlsoInHebrewText)
+{
+    QTemporaryDir dir;
+    page::PageDocument doc(dir.path() + QStringLiteral("/p.htm"),
+                           QStringLiteral("<style>.T {text-align: right}</style><table><tr><td class=T>שלום</td></tr></table>"
+                                          "<p align=center>מרכז</p>"));
+    QTextBlock hebrew = doc.begin();
+    while (hebrew.isValid() && hebrew.text() != QStringLiteral("שלום"))
+        hebrew = hebrew.next();
+    ASSERT_TRUE(hebrew.isValid());
+    EXPECT_EQ(hebrew.blockFormat().alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+              Qt::AlignRight | Qt::AlignAbsolute);
+    EXPECT_EQ(doc.lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
 TEST(PageEngine, EachTopLevelTableIsASheetOfItsOwn)
