@@ -10,9 +10,11 @@
 #include "platform/LocalDb.h"
 #include "platform/PageView.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -47,38 +49,52 @@ struct LabelLog {
     }
 };
 
-void BM_LabelRun100Parcels(benchmark::State &state)
+// zint's command line writing the same 100 pictures in one batch, best of
+// three runs, in seconds; the reference the label run is measured against.
+double zintBatchSeconds(const QString &folder)
 {
-    LabelLog log;
-    const QString temp = log.dir.path();
-    const QString page = temp + QStringLiteral("\\nvprint1.htm");
-    nv::labels::LabelPanel panel;
-    for (auto _ : state) {
-        nv::labels::CreateHTMLLabels(page, log.path, QStringLiteral("4711"), 8, temp, 0, false, true, true, panel);
-        nv::page::writePdf(page, temp + QStringLiteral("\\nvprint1.pdf"), nv::page::Paper{});
-    }
-    state.SetItemsProcessed(state.iterations() * Parcels);
-}
-BENCHMARK(BM_LabelRun100Parcels)->Unit(benchmark::kMillisecond);
-
-void BM_ZintCommandLine100Barcodes(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    QFile codes(dir.path() + QStringLiteral("/codes.txt"));
+    QFile codes(folder + QStringLiteral("/codes.txt"));
     codes.open(QIODevice::WriteOnly);
     for (int i = 1; i <= Parcels; ++i)
         codes.write(QStringLiteral("123456789-%1\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1());
     codes.close();
-    for (auto _ : state) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
         QProcess zint;
         zint.start(QStringLiteral("zint"), {QStringLiteral("-b"), QStringLiteral("20"), QStringLiteral("--notext"),
                                             QStringLiteral("--batch"), QStringLiteral("-i"), codes.fileName(),
-                                            QStringLiteral("-o"), dir.path() + QStringLiteral("/nvbar~~~.bmp")});
+                                            QStringLiteral("-o"), folder + QStringLiteral("/zint~~~.bmp")});
         if (!zint.waitForFinished(60000) || zint.exitCode() != 0)
-            state.SkipWithError("zint failed");
+            return 0;
+        best = std::min(best, t.nsecsElapsed() / 1e9);
     }
+    return best;
+}
+
+// The counter "x_zint" is the label run's time over zint's batch.
+void BM_LabelRun100Parcels(benchmark::State &state)
+{
+    LabelLog log;
+    const QString temp = log.dir.path();
+    const double reference = zintBatchSeconds(temp);
+    if (reference <= 0) {
+        state.SkipWithError("zint's command line failed");
+        return;
+    }
+    const QString page = temp + QStringLiteral("\\nvprint1.htm");
+    nv::labels::LabelPanel panel;
+    QElapsedTimer total;
+    total.start();
+    for (auto _ : state) {
+        nv::labels::CreateHTMLLabels(page, log.path, QStringLiteral("4711"), 8, temp, 0, false, true, true, panel);
+        nv::page::writePdf(page, temp + QStringLiteral("\\nvprint1.pdf"), nv::page::Paper{});
+    }
+    state.counters["x_zint"] = total.nsecsElapsed() / 1e9 / state.iterations() / reference;
+    state.counters["zint_s"] = reference;
     state.SetItemsProcessed(state.iterations() * Parcels);
 }
-BENCHMARK(BM_ZintCommandLine100Barcodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelRun100Parcels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
