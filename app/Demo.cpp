@@ -13,12 +13,15 @@
 #include "shell/Card.h"
 #include "shell/ScriptedSeam.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -77,6 +80,85 @@ void keepLabels(const QString &out, int docType, const QString &docNum)
     }
 }
 
+// The scanned carriers send to a Windows folder and a placeholder address;
+// the demo's carriers send into folders of their own under the output
+// folder, each to an address of its own, as a clerk sets them in the
+// carrier settings. Transfer files are named by supplier code and file
+// number only, so carriers sharing a folder would share names.
+void pointCarriersAt(const QString &log, const QString &filesFolder)
+{
+    db::Database d = db::Database::open(log);
+    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tCarrier Order By TrnspCode"));
+    for (; !r.eof(); r.moveNext()) {
+        const QString code = FieldText(r.value(QStringLiteral("TrnspCode")));
+        const QString folder = QStringLiteral("%1/carrier%2").arg(filesFolder, code);
+        QDir().mkpath(folder);
+        r.edit();
+        r.setValue(QStringLiteral("OutFile"), folder);
+        r.setValue(QStringLiteral("Email"), QStringLiteral("carrier%1@carriers.demo.example").arg(code));
+        r.update();
+    }
+}
+
+// The files of `folder` and of its carrier folders.
+QStringList filesIn(const QString &folder, const QStringList &patterns)
+{
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList(patterns, QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(name);
+    for (const QString &sub : QDir(folder).entryList({QStringLiteral("carrier*")}, QDir::Dirs, QDir::Name))
+        paths << filesIn(QDir(folder).filePath(sub), patterns);
+    return paths;
+}
+
+void sayFiles(const QString &what, const QStringList &paths)
+{
+    say(QStringLiteral("  %1 (%2):").arg(what).arg(paths.size()));
+    for (const QString &path : paths)
+        say(QStringLiteral("    ") + path);
+}
+
+// The manifests as the manifest button makes them: every carrier's HTML
+// page, then its CSV file.
+void buildManifests(Card &card, const QString &out, const QString &files)
+{
+    Panel &p = card.panel();
+    p.cmbCarrier->setCurrentIndex(-1);
+    p.cmbFileType->setCurrentIndex(0);
+    card.click(QStringLiteral("cmdLog"));
+    p.cmbFileType->setCurrentIndex(1);
+    card.click(QStringLiteral("cmdLog"));
+    sayFiles(QStringLiteral("manifests, HTML"), filesIn(out, {QStringLiteral("nvprlog*.htm")}));
+    sayFiles(QStringLiteral("manifests, CSV"), filesIn(files, {QStringLiteral("nvprlog*.csv")}));
+}
+
+// The end of the day: transfer files, mailed, the documents marked.
+void dispatchDay(Card &card, const QString &files, const QString &outbox)
+{
+    Panel &p = card.panel();
+    p.cmbFileType->setCurrentIndex(2);
+    p.chkEmailOK->setCheckState(Qt::Checked);
+    card.click(QStringLiteral("ExcelButt"));
+    sayFiles(QStringLiteral("transfer files"), filesIn(files, {QStringLiteral("ups_spt.*.txt")}));
+    if (!outbox.isEmpty())
+        sayFiles(QStringLiteral("mail outbox"), filesIn(outbox, {QStringLiteral("*.eml")}));
+    else
+        say(QStringLiteral("  mail             sent through %1:%2").arg(p.txtSmtpServer->text(), p.txtSmtpPort->text()));
+}
+
+void reportMarked(const QString &log)
+{
+    db::Database d = db::Database::open(log);
+    db::Recordset r = d.openRecordset(QStringLiteral("SELECT Reference1, TrnspCode, FileNum, SentDate FROM tDocs"
+                                                     " WHERE WasSent ORDER BY TrnspCode, Reference1"),
+                                      db::RecordsetType::Snapshot);
+    say(QStringLiteral("  documents marked as sent:"));
+    for (; !r.eof(); r.moveNext())
+        say(QStringLiteral("    doc %1  carrier %2  file number %3  sent %4")
+                .arg(FieldText(r.value(QStringLiteral("Reference1"))), FieldText(r.value(QStringLiteral("TrnspCode"))),
+                     FieldText(r.value(QStringLiteral("FileNum"))), FieldText(r.value(QStringLiteral("SentDate")))));
+}
+
 void reportDocuments(const QString &log)
 {
     db::Database d = db::Database::open(log);
@@ -97,12 +179,14 @@ void reportDocuments(const QString &log)
 
 int runDemo(const QStringList &args)
 {
-    QString out;
+    QString out, smtp;
     for (int i = 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--out") && i + 1 < args.size())
             out = args[++i];
+        else if (args[i] == QLatin1String("--smtp") && i + 1 < args.size())
+            smtp = args[++i];
         else {
-            std::fprintf(stderr, "usage: nvship demo [--out DIR]\n");
+            std::fprintf(stderr, "usage: nvship demo [--out DIR] [--smtp HOST[:PORT]]\n");
             return 2;
         }
     }
@@ -126,6 +210,17 @@ int runDemo(const QStringList &args)
     seedDemoConnection(settings, out);
     Card card(nullptr, CardServices{&seam, &settings});
     Panel &p = card.panel();
+    const QString files = out + QStringLiteral("/files"), outbox = smtp.isEmpty() ? out + QStringLiteral("/outbox") : QString();
+    QDir().mkpath(files);
+    p.txtSmtpSender->setText(QStringLiteral("משלוחים <shipping@demo.example>"));
+    p.txtSuppCode->setText(QStringLiteral("7100"));
+    if (smtp.isEmpty()) {
+        QDir().mkpath(outbox);
+        p.txtMailOutbox->setText(outbox);
+    } else {
+        p.txtSmtpServer->setText(smtp.section(QLatin1Char(':'), 0, 0));
+        p.txtSmtpPort->setText(smtp.contains(QLatin1Char(':')) ? smtp.section(QLatin1Char(':'), 1) : QStringLiteral("25"));
+    }
 
     say(QStringLiteral("nvship demo – output folder %1").arg(out));
     say(QStringLiteral("  ERP company      %1 on %2 (%3)").arg(card.ConnDataBase, card.ConnServer, erp::demoFolder()));
@@ -144,6 +239,7 @@ int runDemo(const QStringList &args)
             say(QStringLiteral("  carrier scan     %1 carriers in the log").arg(d.openRecordset(QStringLiteral("tCarrier")).recordCount()));
         }
         say(QStringLiteral("  default carrier  %1").arg(makeFirstCarrierDefault(card.PermDBFile)));
+        pointCarriersAt(card.PermDBFile, files);
 
         // The last document of every type, read and numbered; parcels from
         // the stamp count, as many companies keep them.
@@ -159,6 +255,14 @@ int runDemo(const QStringList &args)
         }
         say(QStringLiteral("  documents read, numbered and labelled (label pages and PDF labels in %1):").arg(out));
         reportDocuments(card.PermDBFile);
+
+        // Every document of the log, whatever its date, not yet sent.
+        p.dtFromDate1->setDate(QDate(2000, 1, 1));
+        p.dtToDate1->setDate(QDate::currentDate().addYears(1));
+        p.OptAllDocs[1]->setChecked(true);
+        buildManifests(card, out, files);
+        dispatchDay(card, files, outbox);
+        reportMarked(card.PermDBFile);
 
         const QString defs = out + QStringLiteral("/nvship-demo.nds");
         card.SetGetFileParams(3, defs);

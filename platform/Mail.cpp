@@ -294,6 +294,30 @@ void checkTransport(const Transport &t, const Recipient &sender)
         throw Error(SendFailed, QStringLiteral("כתובת השולח אינה תקינה: '%1'").arg(t.from));
 }
 
+// A message appears in the outbox only whole: it is written under a passing
+// name and linked in under a name no other message holds, so a mail program
+// collecting the folder never picks up half of one.
+void putInOutbox(const QString &folder, const QByteArray &mime)
+{
+    if (!fs::folderExists(folder))
+        throw Error(SendFailed, QStringLiteral("תיבת הדואר היוצא אינה קיימת: %1").arg(folder));
+    const QString stem = folder + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    fs::PartFile part(stem + QStringLiteral(".eml.part"));
+    QFile f(fs::nativePath(part.path()));
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(mime) == mime.size() && f.flush();
+    const QString why = f.errorString();
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError)
+        throw Error(SendFailed, QStringLiteral("ההודעה לא נכתבה לתיבת הדואר היוצא %1: %2").arg(folder, why));
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".eml") : QStringLiteral("%1-%2.eml").arg(stem).arg(n);
+        if (fs::moveIntoPlace(part.path(), name)) {
+            part.keep();
+            return;
+        }
+    }
+}
+
 void submit(const Transport &t, const Recipient &sender, const Message &m, const QByteArray &mime)
 {
     static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -398,6 +422,12 @@ void send(const Transport &transport, const Message &message)
 {
     checkRecipients(message);
     const Recipient sender = parseSender(transport.from);
+    if (!transport.outbox.isEmpty()) {
+        if (!isValidAddress(sender.address))
+            throw Error(SendFailed, QStringLiteral("כתובת השולח אינה תקינה: '%1'").arg(transport.from));
+        putInOutbox(transport.outbox, buildMime(message, transport.from, QDateTime::currentDateTime(), newBoundary()));
+        return;
+    }
     checkTransport(transport, sender);
     const QByteArray mime = buildMime(message, transport.from, QDateTime::currentDateTime(), newBoundary());
     submit(transport, sender, message, mime);

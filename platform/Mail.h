@@ -29,6 +29,10 @@ struct Transport {
     // Connecting, each server reply, and a stalled upload are each limited
     // by this; a large attachment on a slow line is not cut off as a whole.
     int timeoutSeconds = 30;
+    // When set, messages are not submitted but left in this folder as
+    // complete .eml files, the way a mail client keeps its outbox while
+    // offline; the server fields are then not needed.
+    QString outbox;
 };
 
 struct Recipient {
@@ -76,7 +80,7 @@ QByteArray buildMime(const Message &message, const QString &from, const QDateTim
 
 // Checks every recipient before anything goes out (UnresolvedAddress, with
 // the text "Cannot resolve address '...'"), then submits the message to the
-// server. Throws nv::Error on every failure: SendFailed with the server's
+// server, or puts it in the outbox folder (never replacing a message there). Throws nv::Error on every failure: SendFailed with the server's
 // own reply when the server refuses.
 void send(const Transport &transport, const Message &message);
 

@@ -98,6 +98,7 @@ mail::Transport transportOf(const Panel &p)
     t.user = p.txtSmtpUser->text();
     t.password = p.txtSmtpPassword->text();
     t.from = p.txtSmtpSender->text();
+    t.outbox = fs::nativePath(p.txtMailOutbox->text().trimmed());
     return t;
 }
 

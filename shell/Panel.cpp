@@ -212,6 +212,9 @@ void Panel::build(QWidget *owner)
     txtSmtpSender = textBox(p, QStringLiteral("txtSmtpSender"));
     txtSmtpSender->setToolTip(QStringLiteral("Example: משלוחים <ship@example.com>"));
     f->addRow(caption(p, QStringLiteral("lblSmtpSender"), QStringLiteral("כתובת השולח:")), txtSmtpSender);
+    txtMailOutbox = textBox(p, QStringLiteral("txtMailOutbox"));
+    txtMailOutbox->setToolTip(QStringLiteral("כאשר מוגדרת תיקייה, הדואר נשמר בה כקבצי eml במקום להישלח"));
+    f->addRow(caption(p, QStringLiteral("lblMailOutbox"), QStringLiteral("תיקיית דואר יוצא (במקום שליחה):")), txtMailOutbox);
     MainTab->addTab(w3, QStringLiteral("הגדרות כלליות"));
 
     // Page 4

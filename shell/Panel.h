@@ -66,6 +66,7 @@ struct Panel {
     QLineEdit *txtSmtpUser = nullptr;
     QLineEdit *txtSmtpPassword = nullptr;
     QLineEdit *txtSmtpSender = nullptr;
+    QLineEdit *txtMailOutbox = nullptr; // a folder: mail is left there instead of sent
 
     // Page 4: producing the shipments file
     QLineEdit *txtFromRef1 = nullptr;

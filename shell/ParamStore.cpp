@@ -4,6 +4,8 @@
 #include "platform/SettingsStore.h"
 #include "shell/Card.h"
 
+#include <limits>
+
 namespace nv {
 
 const QList<SettingRow> &SettingRows()
@@ -54,6 +56,7 @@ const QList<SettingRow> &MailSettingRows()
         {QStringLiteral("SmtpUser"), QStringLiteral("txtSmtpUser"), ObjType::Text, QString()},
         {QStringLiteral("SmtpPassword"), QStringLiteral("txtSmtpPassword"), ObjType::Text, QString()},
         {QStringLiteral("SmtpSender"), QStringLiteral("txtSmtpSender"), ObjType::Text, QString()},
+        {QStringLiteral("MailOutbox"), QStringLiteral("txtMailOutbox"), ObjType::Text, QString()},
     };
     return rows;
 }
@@ -65,6 +68,19 @@ QString defaultText(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     return FieldText(v);
+}
+
+// The number at the start of a value as an int. One beyond int's range
+// stays beyond every list and check box, so the control refuses it; a bare
+// conversion would be undefined and could land on a valid entry.
+int leadingInt(const QString &value)
+{
+    const double v = Val(value);
+    if (!(v < 2147483648.0))
+        return std::numeric_limits<int>::max();
+    if (!(v > -2147483649.0))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 // How a line of a definitions file sets a control: a number at the start
@@ -81,7 +97,7 @@ void setFromDefinitionValue(ControlRef &c, ObjType type, const QString &value)
         // would leave every later setting of the file unread.
         if (value.isEmpty() && c.listCount() == 0)
             return c.setListIndex(-1);
-        c.setListIndex(static_cast<int>(Val(value)));
+        c.setListIndex(leadingInt(value));
         return;
     case ObjType::Value:
         if (c.isDatePicker()) {
@@ -90,7 +106,7 @@ void setFromDefinitionValue(ControlRef &c, ObjType type, const QString &value)
                 c.setValueText(value);
             return;
         }
-        c.setValueText(QString::number(static_cast<int>(Val(value))));
+        c.setValueText(QString::number(leadingInt(value)));
         return;
     }
 }

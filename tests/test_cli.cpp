@@ -2,11 +2,16 @@
 // through. Each case runs the real program.
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "QtPrint.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -129,12 +134,59 @@ TEST_F(Cli, AMemberThatFailsExitsWithOneAndItsError)
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("ERROR 53: "))) << r.err.toStdString();
 }
 
-TEST_F(Cli, DemoBuildsALogAndADefinitionsFile)
+// Every file the day leaves under `folder`, by name relative to it.
+static QStringList filesUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+static QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(Cli, TheDemoDayEndsWithEveryDocumentInAMailedFileUnderItsNumber)
 {
     const QString out = work.path() + QStringLiteral("/demo");
     const Outcome r = run({QStringLiteral("demo"), QStringLiteral("--out"), out});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/nvship.ndb")));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/nvship-demo.nds")));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("tDocs (38 fields)"))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("MSGBOX תקלה")) || r.err.contains(QStringLiteral("MSGBOX שגיאה")))
+        << r.err.toStdString();
+    const QStringList files = filesUnder(out);
+    EXPECT_TRUE(files.contains(QStringLiteral("nvship-demo.nds")));
+    EXPECT_TRUE(files.filter(QStringLiteral(".part")).isEmpty()) << files.join(u' ').toStdString();
+
+    QProcess q;
+    q.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("|"), out + QStringLiteral("/nvship.ndb"),
+                                         QStringLiteral("SELECT Reference1, TrnspCode, ifnull(FileNum,''), WasSent FROM tDocs")});
+    ASSERT_TRUE(q.waitForFinished(10000));
+    const QStringList docs = QString::fromUtf8(q.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(docs.size(), 4) << "a document of several types";
+    QSet<QString> carriers;
+    for (const QString &row : docs) {
+        const QStringList f = row.split(u'|');
+        ASSERT_EQ(f.size(), 4) << row.toStdString();
+        EXPECT_EQ(f[3], QStringLiteral("1")) << row.toStdString() << ": marked as sent";
+        const QString transfer = QStringLiteral("files/carrier%1/ups_spt.7100.%2.txt").arg(f[1], f[2]);
+        ASSERT_TRUE(files.contains(transfer)) << row.toStdString();
+        EXPECT_TRUE(bytesOf(out + u'/' + transfer).contains(f[0].toLatin1())) << transfer.toStdString();
+        EXPECT_TRUE(files.contains(QStringLiteral("files/carrier%1/nvprlog%1.csv").arg(f[1])));
+        EXPECT_TRUE(files.contains(QStringLiteral("nvprlog%1.htm").arg(f[1])));
+        carriers << f[1];
+    }
+    const QStringList mails = files.filter(QRegularExpression(QStringLiteral("^outbox/.*\\.eml$")));
+    EXPECT_EQ(mails.size(), carriers.size()) << "one mail per carrier with documents";
+    for (const QString &c : carriers) {
+        const QByteArray to = QStringLiteral("To: carrier%1@carriers.demo.example\r\n").arg(c).toLatin1();
+        EXPECT_EQ(std::count_if(mails.begin(), mails.end(), [&](const QString &m) { return bytesOf(out + u'/' + m).contains(to); }), 1)
+            << to.toStdString();
+    }
+    EXPECT_GE(files.filter(QRegularExpression(QStringLiteral("^labels-.*\\.pdf$"))).size(), 4);
 }

@@ -257,3 +257,41 @@ TEST_F(MailTest, AMissingOrUnreachableServerIsAnError)
     EXPECT_EQ(e.number(), SendFailed);
     EXPECT_FALSE(e.description().isEmpty());
 }
+
+TEST_F(MailTest, TheOutboxKeepsEveryMessageWholeAndNeedsNoServer)
+{
+    const QString box = dir.filePath(QStringLiteral("outbox"));
+    QDir().mkpath(box);
+    Transport t;
+    t.outbox = box;
+    t.from = QStringLiteral("משלוחים <desk@shipper.example>");
+    const QString attachment = file(QStringLiteral("ups_spt.1.7.txt"), awkwardBytes());
+    // Two in the same millisecond must not share a name.
+    send(t, fileMail(QStringLiteral("carrier@example.com"), attachment));
+    send(t, fileMail(QStringLiteral("other@example.com"), attachment));
+
+    const QStringList names = QDir(box).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
+    for (const QString &n : names)
+        EXPECT_TRUE(n.endsWith(QStringLiteral(".eml"))) << n.toStdString() << ": no passing name is left behind";
+    QFile first(QDir(box).filePath(names[0]));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QJsonObject got = parsed(first.readAll());
+    EXPECT_EQ(got["subject"].toString(), QStringLiteral("קובץ משלוחים"));
+    const QJsonArray files = got["attachments"].toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QByteArray::fromBase64(files[0]["data"].toString().toLatin1()), awkwardBytes());
+}
+
+TEST_F(MailTest, AMissingOutboxOrABadSenderIsAnError)
+{
+    Transport t;
+    t.from = QStringLiteral("desk@shipper.example");
+    t.outbox = dir.filePath(QStringLiteral("no-such-box"));
+    const QString attachment = file(QStringLiteral("a.txt"), "x");
+    EXPECT_EQ(test::caught([&] { send(t, fileMail(QStringLiteral("carrier@example.com"), attachment)); }).number(), SendFailed);
+
+    t.outbox = dir.path();
+    t.from = QStringLiteral("not an address");
+    EXPECT_EQ(test::caught([&] { send(t, fileMail(QStringLiteral("carrier@example.com"), attachment)); }).number(), SendFailed);
+}
