@@ -19,8 +19,11 @@ build: configure
 demo: build
 	$(BUILD)/bin/nvship demo
 
+# The suite, then every fuzz target for a few seconds under AddressSanitizer
+# (clang, in a build folder of its own).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+	JOBS=$(JOBS) tests/fuzz/run-fuzzers $(BUILD)-fuzz
 
 # The desk window on the demo company, with a settings profile of its own
 # (build/demo-profile) so the user's own settings stay untouched.
@@ -33,4 +36,4 @@ bench: deps
 	$(BUILD)-bench/bin/nvship_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,19 @@ Converter openConverter()
     return c;
 }
 
+// ICU's own substitution drops a character the code page lacks when Unicode
+// calls it default-ignorable (a variation selector after an emoji, a
+// zero-width joiner, a byte order mark), which would shift every fixed-width
+// record after it. Here every such character is one "?", as any other is.
+void U_CALLCONV substituteEach(const void *, UConverterFromUnicodeArgs *args, const UChar *, int32_t, UChar32,
+                               UConverterCallbackReason reason, UErrorCode *status)
+{
+    if (reason > UCNV_IRREGULAR)
+        return; // the converter being reset, closed or cloned: nothing to write
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+}
+
 Error fileError(const QString &path, int number = 75)
 {
     return Error(number, QStringLiteral("Path/File access error: %1 (%2)")
@@ -41,8 +55,9 @@ QByteArray toWindows1255(const QString &text)
         return {};
     Converter c = openConverter();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setSubstChars(c.get(), "?", 1, &status);
-    status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(c.get(), substituteEach, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        throw Error(err::EncodingFailure, QStringLiteral("windows-1255 converter unavailable"));
     // Each UTF-16 unit maps to at most one byte; a surrogate pair becomes one "?".
     QByteArray out(text.size() * 2 + 4, '\0');
     const int n = ucnv_fromUChars(c.get(), out.data(), out.size(),

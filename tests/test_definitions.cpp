@@ -115,6 +115,23 @@ TEST_F(DefFiles, ARefusedValueStopsReadingAndTheFileCanBeOpenedAgain)
     EXPECT_NO_THROW(desk->SetGetFileParams(3, file()));
 }
 
+TEST_F(DefFiles, NumbersBeyondAnyIndexOrStateAreRefused)
+{
+    // Far outside int: refused like any other index or state the control
+    // lacks, never wrapped into one it has.
+    for (const char *line : {"Params.FileType = 4444444444444444444444444\r\n",
+                             "Params.FileType = -99999999999\r\n",
+                             "Params.EmailOK = 4294967297\r\n",
+                             "Params.EmailOK = -4294967296\r\n"}) {
+        writeBytes(file(), line);
+        EXPECT_THROW(desk->SetGetFileParams(4, file()), Error) << line;
+    }
+    writeBytes(file(), "Params.EmailOK = 1.9e0\r\nParams.FileType = 2.5\r\n");
+    EXPECT_NO_THROW(desk->SetGetFileParams(4, file()));
+    EXPECT_EQ(desk.ctl("chkEmailOK").valueText(), QStringLiteral("1")) << "the number stops at the letter";
+    EXPECT_EQ(desk.ctl("cmbFileType").listIndex(), 2);
+}
+
 TEST_F(DefFiles, CommandsUseTheDialogAndReportUnderError)
 {
     desk.seam.choose(file("saved.nds"));

@@ -32,6 +32,20 @@ TEST(Windows1255, HebrewRoundTripsAndForeignCharactersKeepTheirWidth)
     EXPECT_EQ(toWindows1255(foreign), QByteArray("a?b?c"));
 }
 
+TEST(Windows1255, InvisibleCharactersTheCodePageLacksStillTakeOneByte)
+{
+    // Variation selector (the one after most emoji), zero-width joiner,
+    // zero-width space, byte order mark: dropped, they would shorten a
+    // fixed-width record by one byte each.
+    const QString text = QStringLiteral("a") + QChar(0xFE0F) + QStringLiteral("b") + QChar(0x200D) + QChar(0x200B)
+                         + QStringLiteral("c") + QChar(0xFEFF);
+    EXPECT_EQ(toWindows1255(text), QByteArray("a?b??c?"));
+    const QString heart = QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F"); // U+2764 U+FE0F
+    EXPECT_EQ(toWindows1255(FixLen(heart + QStringLiteral(" love"), 10)).size(), 10);
+    // What the code page has is still written as itself, marks included.
+    EXPECT_EQ(toWindows1255(QString(QChar(0x200E))), QByteArray("\xFD"));
+}
+
 TEST(TextFiles, EveryLineEndsWithCarriageReturnLineFeed)
 {
     QTemporaryDir dir;
