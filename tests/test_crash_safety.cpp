@@ -1,14 +1,22 @@
-// A numbering desk killed (SIGKILL) at random moments, again and again, on
-// one shipping log: after every kill the log is whole, no consignment number
+// Desks killed (SIGKILL) at random moments, again and again, on one shipping
+// log. Numbering: after every kill the log is whole, no consignment number
 // is held by two documents, no parcel span overlaps another, and a last run
-// to the end leaves every document numbered without a gap.
+// to the end leaves every document numbered without a gap. The end-of-day
+// dispatch: see below.
 
 #include "LabelDesk.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFile.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <csignal>
 #include <sqlite3.h>
@@ -128,6 +136,417 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
     EXPECT_EQ(all.front().from, FirstNumber);
     for (size_t i = 1; i < all.size(); ++i)
         ASSERT_EQ(all[i].from, all[i - 1].to + 1) << "a gap after " << all[i - 1].to;
+}
+
+} // namespace
+
+// ---- the end-of-day dispatch killed at random --------------------------------
+//
+// The real host program runs the dispatch over a log of a few thousand ready
+// documents of three carriers, into carrier folders and a mail outbox, and is
+// killed (SIGKILL) at a random moment, again and again. After every kill: the
+// log is whole, no consignment number is held twice, every document marked as
+// sent names a file of its carrier that exists whole, holds it, and went into
+// the outbox as it stands; and no file under a real name is half written.
+// Between kills some documents are handed back (un-marked) and new ones come
+// in, so every run has work; a last run to the end marks everything.
+
+namespace {
+
+constexpr int DispatchDocuments = 5000;
+constexpr int DispatchKills = 50;
+const int DispatchCarriers[] = {3, 4, 5};
+const QString ClosingText = QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.");
+
+// cmbFileType's indexes.
+enum class Kind { Html = 0, Csv = 1, Transfer = 2 };
+
+const char *kindName(Kind k) { return k == Kind::Html ? "HTML" : k == Kind::Csv ? "CSV" : "transfer file"; }
+
+QByteArray digest(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1); }
+
+// The references of a whole transfer file, or a problem: the frame records
+// at both ends agree and count every line, and each record has its length.
+QString transferProblem(const QByteArray &bytes, QSet<int> *refs)
+{
+    if (!bytes.endsWith("\r\n"))
+        return QStringLiteral("does not end with a line end");
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    for (QByteArray &l : lines) {
+        if (!l.endsWith('\r'))
+            return QStringLiteral("a line without CR");
+        l.chop(1);
+    }
+    if (lines.size() < 3 || !lines.first().startsWith('0') || lines.first().size() != 31 || !lines.last().startsWith('4')
+        || lines.last().mid(1) != lines.first().mid(1))
+        return QStringLiteral("no matching frame records");
+    if (lines.first().mid(21).trimmed().toInt() != lines.size())
+        return QStringLiteral("the frame counts %1 lines, the file has %2")
+            .arg(QString::fromLatin1(lines.first().mid(21).trimmed()))
+            .arg(lines.size());
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QByteArray &l = lines[i];
+        if (l.startsWith('1') && l.size() == 425)
+            refs->insert(l.mid(212, 35).trimmed().toInt());
+        else if (!(l.startsWith('2') && l.size() == 41))
+            return QStringLiteral("line %1 is no whole record (%2 bytes)").arg(i + 1).arg(l.size());
+    }
+    return QString();
+}
+
+// Rows of twelve fields, quoted fields read the standard way; the first
+// field is the reference.
+QString csvProblem(const QByteArray &bytes, QSet<int> *refs)
+{
+    if (!bytes.endsWith("\r\n"))
+        return QStringLiteral("does not end with a line end");
+    const QString text = fromWindows1255(bytes);
+    QList<QStringList> rows{{QString()}};
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                rows.last().last() += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                rows.last().last() += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            rows.last() << QString();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            ++i;
+            rows << QStringList{QString()};
+        } else {
+            rows.last().last() += c;
+        }
+    }
+    rows.removeLast();
+    if (quoted || rows.isEmpty() || rows.first().value(0) != QStringLiteral("אסמכתא"))
+        return QStringLiteral("no heading line");
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        bool ok = false;
+        const int ref = rows[i].first().toInt(&ok);
+        if (!ok || rows[i].size() != 12)
+            return QStringLiteral("row %1 is not whole").arg(i + 1);
+        refs->insert(ref);
+    }
+    return QString();
+}
+
+QString htmlProblem(const QByteArray &bytes, QSet<int> *refs)
+{
+    const QString text = fromWindows1255(bytes);
+    if (!text.endsWith(QStringLiteral("</BODY>\r\n</HTML>\r\n")))
+        return QStringLiteral("the page is not closed");
+    static const QRegularExpression row(QStringLiteral("<tr bgcolor='#FFFFFF' align='right'>\r\n    <td>(\\d+)</td>"));
+    for (auto it = row.globalMatch(text); it.hasNext();)
+        refs->insert(it.next().captured(1).toInt());
+    static const QRegularExpression total(QStringLiteral("מספר המשלוחים בדוח : (\\d+)<"));
+    const QRegularExpressionMatch m = total.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() != refs->size())
+        return QStringLiteral("the page's total does not count its rows");
+    return QString();
+}
+
+QString fileProblem(Kind kind, const QByteArray &bytes, QSet<int> *refs)
+{
+    switch (kind) {
+    case Kind::Html:
+        return htmlProblem(bytes, refs);
+    case Kind::Csv:
+        return csvProblem(bytes, refs);
+    case Kind::Transfer:
+        return transferProblem(bytes, refs);
+    }
+    return QString();
+}
+
+// What a carrier's file held when its documents were first seen marked.
+struct SentFile {
+    Kind kind;
+    QSet<int> refs;
+    qint64 size = 0;
+};
+
+struct KilledDispatch : ::testing::Test {
+    QTemporaryDir dir;
+    Desk desk;
+    QString log, outbox, config, temp;
+    int nextRef = 1;
+    QRandomGenerator random{20261208};
+    QMap<QPair<int, int>, SentFile> sent;   // (carrier, file number)
+    QMap<QString, QSet<QByteArray>> mailed; // attachment name -> digests of what was attached
+    QSet<QString> mailRead;
+    QMap<int, double> consignment;          // reference -> its consignment number
+
+    void SetUp() override
+    {
+        outbox = dir.filePath(QStringLiteral("outbox"));
+        config = dir.filePath(QStringLiteral("config"));
+        temp = dir.filePath(QStringLiteral("temp"));
+        for (const QString &d : {outbox, config, temp})
+            ASSERT_TRUE(QDir().mkpath(d));
+        desk.ctl("txtDBLocation").setText(dir.path());
+        ASSERT_TRUE(desk->InitSystem(false));
+        log = desk->PermDBFile;
+        for (int code : DispatchCarriers) {
+            ASSERT_TRUE(QDir().mkpath(folder(code)));
+            addRow(log, QStringLiteral("tCarrier"),
+                   {{QStringLiteral("TrnspCode"), code},
+                    {QStringLiteral("TrnspName"), QStringLiteral("משלח %1").arg(code)},
+                    {QStringLiteral("FromShipNum"), 100000},
+                    {QStringLiteral("ToShipNum"), 900000},
+                    {QStringLiteral("FromFileNum"), 7},
+                    {QStringLiteral("OutFile"), folder(code)},
+                    {QStringLiteral("SuppCode"), QStringLiteral("S%1").arg(code)},
+                    {QStringLiteral("Email"), QStringLiteral("carrier%1@carriers.example").arg(code)},
+                    {QStringLiteral("EmailSubject"), QStringLiteral("קובץ משלוחים")},
+                    {QStringLiteral("EmailMessage"), QStringLiteral("רצב קובץ משלוחים מחברתנו")}});
+        }
+        addDocuments(DispatchDocuments);
+    }
+
+    QString folder(int code) const { return dir.filePath(QStringLiteral("out/c%1").arg(code)); }
+    QString fileName(Kind kind, int code, int fileNum) const
+    {
+        switch (kind) {
+        case Kind::Html:
+            return QStringLiteral("nvprlog%1.htm").arg(code);
+        case Kind::Csv:
+            return QStringLiteral("nvprlog%1.csv").arg(code);
+        case Kind::Transfer:
+            break;
+        }
+        return QStringLiteral("ups_spt.S%1.%2.txt").arg(code).arg(fileNum);
+    }
+
+    // Numbered, ready documents, as the label runs leave them.
+    void addDocuments(int count)
+    {
+        db::Database d = db::Database::open(log);
+        d.beginTrans();
+        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
+        for (int i = 0; i < count; ++i, ++nextRef) {
+            const int packs = 1 + nextRef % 3;
+            const double number = 100000 + 4.0 * nextRef;
+            consignment[nextRef] = number;
+            r.addNew();
+            r.setValue(QStringLiteral("WizFileID"), 8);
+            r.setValue(QStringLiteral("Reference1"), nextRef);
+            r.setValue(QStringLiteral("TrnspCode"), DispatchCarriers[nextRef % 3]);
+            r.setValue(QStringLiteral("RefDate"), QDate::currentDate());
+            r.setValue(QStringLiteral("CustName"), QStringLiteral("לקוח מספר %1, בע\"מ").arg(nextRef));
+            r.setValue(QStringLiteral("Address1"), QStringLiteral("רחוב הרצל %1").arg(nextRef % 200));
+            r.setValue(QStringLiteral("Packs"), packs);
+            r.setValue(QStringLiteral("UPSNum"), number);
+            r.setValue(QStringLiteral("ToUPSNum"), number + packs - 1);
+            r.setValue(QStringLiteral("UPSCode"), QStringLiteral("%1-01").arg(qint64(number)));
+            r.setValue(QStringLiteral("OKToSend"), true);
+            r.update();
+        }
+        r.close();
+        d.commitTrans();
+    }
+
+    // A share of the sent documents is handed back to be sent again.
+    void handBack(int from, int to)
+    {
+        db::Database d = db::Database::open(log);
+        d.execute(QStringLiteral("UPDATE tDocs SET WasSent = False Where Reference1 >= %1 And Reference1 <= %2").arg(from).arg(to));
+    }
+
+    QStringList arguments(Kind kind) const
+    {
+        return {QStringLiteral("click"),  QStringLiteral("ExcelButt"),
+                QStringLiteral("--set"),  QStringLiteral("txtDBLocation=") + dir.path(),
+                QStringLiteral("--set"),  QStringLiteral("cmbFileType=%1").arg(int(kind)),
+                QStringLiteral("--set"),  QStringLiteral("chkEmailOK=1"),
+                QStringLiteral("--set"),  QStringLiteral("txtMailOutbox=") + outbox,
+                QStringLiteral("--set"),  QStringLiteral("txtSmtpSender=desk@shipper.example")};
+    }
+    void start(QProcess &p, Kind kind) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TEMP"), temp);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(NVSHIP_BIN), arguments(kind));
+    }
+
+    // Every whole message of the outbox not read yet: its attachment's name
+    // and a digest of its bytes. A message without its closing boundary is
+    // a problem, since its name says it is whole.
+    QString readOutbox()
+    {
+        const QStringList names = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            if (mailRead.contains(name))
+                continue;
+            const QByteArray mime = readBytes(outbox + QLatin1Char('/') + name);
+            static const QRegularExpression boundary(QStringLiteral("multipart/mixed; boundary=\"([^\"]+)\""));
+            const QRegularExpressionMatch b = boundary.match(QString::fromLatin1(mime));
+            if (!b.hasMatch() || !mime.endsWith("--" + b.captured(1).toLatin1() + "--\r\n"))
+                return QStringLiteral("the message %1 is not whole").arg(name);
+            const QByteArray marker = "filename*=UTF-8''";
+            const qsizetype at = mime.indexOf(marker);
+            if (at < 0)
+                return QStringLiteral("the message %1 has no attachment").arg(name);
+            const qsizetype nameEnd = mime.indexOf("\r\n", at);
+            const QString attached = QUrl::fromPercentEncoding(mime.mid(at + marker.size(), nameEnd - at - marker.size()));
+            const qsizetype body = mime.indexOf("\r\n\r\n", nameEnd) + 4;
+            const qsizetype end = mime.indexOf("\r\n--" + b.captured(1).toLatin1(), body);
+            mailed[attached].insert(digest(QByteArray::fromBase64(mime.mid(body, end - body))));
+            mailRead.insert(name);
+        }
+        return QString();
+    }
+
+    // Every file under a real name in the carriers' folders is whole.
+    QString noPartialFile() const
+    {
+        for (int code : DispatchCarriers) {
+            for (const QString &name : QDir(folder(code)).entryList(QDir::Files)) {
+                if (name.contains(QStringLiteral(".part")))
+                    continue; // a build's passing name, left by the kill
+                const Kind kind = name.endsWith(QStringLiteral(".htm"))   ? Kind::Html
+                                  : name.endsWith(QStringLiteral(".csv")) ? Kind::Csv
+                                                                          : Kind::Transfer;
+                QSet<int> refs;
+                const QString problem = fileProblem(kind, readBytes(folder(code) + QLatin1Char('/') + name), &refs);
+                if (!problem.isEmpty())
+                    return name + QStringLiteral(": ") + problem;
+            }
+        }
+        return QString();
+    }
+
+    // Empty when the log, the files and the outbox agree after a run of
+    // `kind` that may have been killed anywhere.
+    QString problem(Kind kind)
+    {
+        const QString whole = integrity(log);
+        if (whole != QStringLiteral("ok"))
+            return QStringLiteral("integrity check: ") + whole;
+        if (QString p = readOutbox(); !p.isEmpty())
+            return p;
+        if (QString p = noPartialFile(); !p.isEmpty())
+            return p;
+
+        QMap<QPair<int, int>, QSet<int>> marked;
+        QSet<double> numbers;
+        {
+            db::Database d = db::Database::open(log);
+            db::Recordset r = d.openRecordset(QStringLiteral("Select Reference1, TrnspCode, UPSNum, WasSent, FileNum From tDocs"),
+                                              db::RecordsetType::Snapshot);
+            for (; !r.eof(); r.moveNext()) {
+                const int ref = r.value(QStringLiteral("Reference1")).toInt();
+                const double number = r.value(QStringLiteral("UPSNum")).toDouble();
+                if (number != consignment.value(ref) || numbers.contains(number))
+                    return QStringLiteral("document %1 holds consignment number %2").arg(ref).arg(number);
+                numbers.insert(number);
+                if (!r.value(QStringLiteral("WasSent")).toBool())
+                    continue;
+                const int fileNum = r.value(QStringLiteral("FileNum")).toInt();
+                if (fileNum <= 0)
+                    return QStringLiteral("document %1 is marked sent without a file number").arg(ref);
+                marked[{r.value(QStringLiteral("TrnspCode")).toInt(), fileNum}].insert(ref);
+            }
+        }
+        for (auto it = marked.begin(); it != marked.end(); ++it) {
+            const auto [code, fileNum] = it.key();
+            const QString where = QStringLiteral("carrier %1, file %2: ").arg(code).arg(fileNum);
+            if (sent.contains(it.key())) {
+                // Marked in an earlier run: the file as it went out holds
+                // them, and a file named by its number is still there.
+                const SentFile &f = sent[it.key()];
+                if (!f.refs.contains(it.value()))
+                    return where + QStringLiteral("documents marked that its file never held");
+                if (f.kind == Kind::Transfer && QFileInfo(folder(code) + QLatin1Char('/') + fileName(f.kind, code, fileNum)).size() != f.size)
+                    return where + QStringLiteral("the sent file is gone or changed");
+                continue;
+            }
+            // Marked in this run: the file of this run's kind holds exactly
+            // them, whole, and went into the outbox as it stands.
+            const QString name = fileName(kind, code, fileNum);
+            const QByteArray bytes = readBytes(folder(code) + QLatin1Char('/') + name);
+            if (bytes.isEmpty())
+                return where + QStringLiteral("documents marked under a %1 that does not exist: ").arg(QString::fromLatin1(kindName(kind))) + name;
+            SentFile f{kind, {}, bytes.size()};
+            if (QString p = fileProblem(kind, bytes, &f.refs); !p.isEmpty())
+                return where + name + QStringLiteral(": ") + p;
+            if (f.refs != it.value())
+                return where + QStringLiteral("%1 documents marked, the file holds %2").arg(it.value().size()).arg(f.refs.size());
+            if (!mailed.value(name).contains(digest(bytes)))
+                return where + QStringLiteral("documents marked under a file that was not mailed");
+            sent[it.key()] = f;
+        }
+        return QString();
+    }
+};
+
+TEST_F(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
+{
+    // A run to the end first shows how long a whole run takes here; the
+    // kills then fall anywhere in such a run, start-up included.
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QProcess p;
+        start(p, Kind::Transfer);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    const int wholeRun = int(clock.elapsed());
+    ASSERT_EQ(problem(Kind::Transfer), QString());
+    ASSERT_EQ(sent.size(), 3) << "one file for each carrier";
+    handBack(1, nextRef);
+
+    int killedMidRun = 0, killedAfterAMark = 0;
+    for (int kill = 0; kill < DispatchKills; ++kill) {
+        const int roll = random.bounded(5);
+        const Kind kind = roll == 0 ? Kind::Html : roll == 1 ? Kind::Csv : Kind::Transfer;
+        QProcess p;
+        start(p, kind);
+        ASSERT_TRUE(p.waitForStarted());
+        p.waitForFinished(random.bounded(wholeRun + 1));
+        const bool killed = p.state() == QProcess::Running;
+        if (killed) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            ++killedMidRun;
+        }
+        p.waitForFinished();
+        const qsizetype filesBefore = sent.size();
+        const QString found = problem(kind);
+        ASSERT_TRUE(found.isEmpty()) << "after kill " << kill << " (" << kindName(kind) << "): " << found.toStdString();
+        if (killed && sent.size() > filesBefore)
+            ++killedAfterAMark;
+
+        // More work for the next run: a stretch of documents handed back
+        // and a few new ones.
+        const int from = 1 + random.bounded(nextRef);
+        handBack(from, from + 1000 + random.bounded(3000));
+        addDocuments(10 + random.bounded(30));
+    }
+    EXPECT_GT(killedMidRun, DispatchKills / 2) << "most kills must land while the run works";
+    EXPECT_GT(killedAfterAMark, 0) << "some kills must land after a carrier's file was marked, before the run ended";
+
+    QProcess last;
+    start(last, Kind::Transfer);
+    ASSERT_TRUE(last.waitForFinished(60000));
+    const QString said = QString::fromUtf8(last.readAllStandardError());
+    ASSERT_EQ(last.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("MSGBOX הודעה חשובה: ") + ClosingText + QLatin1Char('\n'))) << said.toStdString();
+    ASSERT_EQ(problem(Kind::Transfer), QString());
+    db::Database d = db::Database::open(log);
+    db::Recordset left = d.openRecordset(QStringLiteral("Select Reference1 From tDocs Where Not WasSent Or WasSent Is Null"),
+                                         db::RecordsetType::Snapshot);
+    EXPECT_TRUE(left.eof()) << "document " << left.value(QStringLiteral("Reference1")).toInt() << " left unsent";
 }
 
 } // namespace
