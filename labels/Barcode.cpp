@@ -46,19 +46,24 @@ Symbol newSymbol()
     return s;
 }
 
-void setResolution(const QString &nativeFile)
+// zint does not notice a write that fails, so the picture is checked: a
+// whole BMP is as long as its header says. `shownName` is the name the clerk
+// knows the picture by.
+void setResolution(const QString &nativeFile, const QString &shownName)
 {
     QFile f(nativeFile);
     if (!f.open(QIODevice::ReadWrite))
-        throw Error(PathFileAccess, QStringLiteral("Path/File access error: %1").arg(nativeFile));
+        throw Error(PathFileAccess, QStringLiteral("Path/File access error: %1").arg(shownName));
     const QByteArray head = f.read(54);
-    if (head.size() < 54 || !head.startsWith("BM") || qFromLittleEndian<quint32>(head.constData() + 14) < 40)
-        throw Error(err::InvalidProcedureCall, QStringLiteral("ברקוד: הקובץ שנכתב אינו BMP: %1").arg(nativeFile));
+    if (head.size() < 54 || !head.startsWith("BM") || qFromLittleEndian<quint32>(head.constData() + 14) < 40
+        || qFromLittleEndian<quint32>(head.constData() + 2) != quint64(f.size()))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("ברקוד: הקובץ שנכתב אינו BMP שלם: %1%2").arg(shownName, fs::fullDiskNote(nativeFile)));
     uchar res[8];
     qToLittleEndian<qint32>(PixelsPerMetre, res);
     qToLittleEndian<qint32>(PixelsPerMetre, res + 4);
     if (!f.seek(38) || f.write(reinterpret_cast<const char *>(res), 8) != 8 || !f.flush())
-        throw Error(61, QStringLiteral("Disk full: %1").arg(nativeFile));
+        throw Error(61, QStringLiteral("Disk full: %1").arg(shownName));
 }
 
 } // namespace
@@ -92,7 +97,7 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
         throw barcodeError(*s, rc, code, imageFile);
     s.reset();
 
-    setResolution(QString::fromLocal8Bit(out));
+    setResolution(QString::fromLocal8Bit(out), fs::nativePath(imageFile));
     part.moveTo(imageFile);
 }
 

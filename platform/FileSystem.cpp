@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace nv::fs {
@@ -41,9 +42,16 @@ bool folderExists(const QString &deskPath) { return typeOf(deskPath) == S_IFDIR;
 void deleteFile(const QString &deskPath)
 {
     const QByteArray native = nativePath(deskPath).toLocal8Bit();
-    if (::remove(native.constData()) != 0 && errno != ENOENT)
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(deskPath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::remove(native.constData()) == 0 || errno == ENOENT)
+        return;
+    // A read-only file system refuses even a name it does not hold; with
+    // nothing there, there is nothing to remove.
+    const int why = errno;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT)
+        return;
+    throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                            .arg(deskPath, QString::fromLocal8Bit(std::strerror(why))));
 }
 
 void renameFile(const QString &fromDeskPath, const QString &toDeskPath)
@@ -97,6 +105,15 @@ void PartFile::moveTo(const QString &target)
 {
     renameFile(path_, target);
     kept_ = true;
+}
+
+QString fullDiskNote(const QString &deskPath)
+{
+    const QString folder = QFileInfo(nativePath(deskPath)).absolutePath();
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) == 0 && st.f_bavail == 0)
+        return QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    return QString();
 }
 
 } // namespace nv::fs

@@ -42,6 +42,12 @@ private:
     bool kept_ = false;
 };
 
+// Why a file written in `deskPath`'s folder may have been cut short, for a
+// message: " (No space left on device)" when its disk is full, else nothing.
+// Writers that cannot report their own failures (the PDF printer, the
+// barcode library) are checked afterwards, and this names the cause.
+QString fullDiskNote(const QString &deskPath);
+
 // The environment variable TEMP when set, else the platform's temporary
 // folder; never with a trailing separator.
 QString tempFolder();

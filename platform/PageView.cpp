@@ -222,6 +222,18 @@ Paper paperFor(const QString &printer)
     return p;
 }
 
+namespace {
+
+bool endsLikeAPdf(const QString &nativeFile)
+{
+    QFile f(nativeFile);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(0, f.size() - 64)))
+        return false;
+    return f.readAll().trimmed().endsWith("%%EOF");
+}
+
+} // namespace
+
 void printSheets(const QString &pagePath, QPrinter &printer)
 {
     const QStringList sheets = pageSheets(readTextFile(pagePath));
@@ -261,9 +273,14 @@ void writePdf(const QString &pagePath, const QString &pdfPath, const Paper &pape
         printer.setDocName(QFileInfo(fs::nativePath(pagePath)).fileName());
         printSheets(pagePath, printer);
     }
-    // QPrinter says nothing when it cannot write its file.
-    if (QFileInfo(fs::nativePath(part.path())).size() == 0)
-        throw Error(err::PathNotFound, QStringLiteral("לא ניתן לכתוב את הקובץ %1").arg(pdfPath));
+    // QPrinter says nothing when it cannot write its file, nor when it
+    // writes only the first part of it (a full disk): a whole PDF ends with
+    // its end-of-file marker.
+    const QString written = fs::nativePath(part.path());
+    if (QFileInfo(written).size() == 0)
+        throw Error(err::PathNotFound, QStringLiteral("לא ניתן לכתוב את הקובץ %1%2").arg(fs::nativePath(pdfPath), fs::fullDiskNote(written)));
+    if (!endsLikeAPdf(written))
+        throw Error(61, QStringLiteral("לא ניתן לכתוב את הקובץ %1 במלואו%2").arg(fs::nativePath(pdfPath), fs::fullDiskNote(written)));
     part.moveTo(pdfPath);
 }
 

@@ -160,8 +160,10 @@ QString LastNumberQuery(qint16 docType, const ImportSettings &s)
 
 qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
                     qint16 defaultTrnspCode, const ImportSettings &s, UiSeam &ui,
-                    const std::function<void(double)> &progress)
+                    const std::function<void(double)> &progress, bool *failed)
 {
+    if (failed)
+        *failed = false;
     if (progress)
         progress(0);
     qint32 lastKey = 0;
@@ -194,6 +196,8 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
         docs.close();
         return lastKey;
     } catch (const Error &e) {
+        if (failed)
+            *failed = true;
         ui.msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
         return 0;
     }

@@ -30,10 +30,11 @@ QString LastNumberQuery(qint16 docType, const ImportSettings &s);
 bool IsPlainColumnName(const QString &name);
 
 // Returns the ERP key (DocEntry) of the last document written, 0 when none
-// was found or the import failed (the failure is shown under "שגיאה").
+// was found or the import failed (the failure is shown under "שגיאה");
+// `failed`, when given, tells the two apart.
 qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
                     qint16 defaultTrnspCode, const ImportSettings &s, UiSeam &ui,
-                    const std::function<void(double)> &progress = {});
+                    const std::function<void(double)> &progress = {}, bool *failed = nullptr);
 
 // The highest document number of the type dated on or after the read-from
 // date; 0 when there is none, or after a failure (shown under "שגיאה").

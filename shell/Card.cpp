@@ -447,7 +447,7 @@ qint32 Card::ReadStockSBO(const QString &CompPath, const QString &pDBFile, qint1
                           qint16 pDefaultTrnspCode)
 {
     return sbo::ReadStockSBO(CompPath, pDBFile, pDocType, pDocNum, pDefaultTrnspCode, importSettings(), *ui_,
-                             [this](double f) { panel_.setProgress(f); });
+                             [this](double f) { panel_.setProgress(f); }, &lastReadFailed_);
 }
 
 qint32 Card::GetStockSBONum(const QString &CompPath, qint16 pDocType)
@@ -501,6 +501,12 @@ void Card::ShowTransButt_Click()
         return;
     panel_.Message1->setText(QStringLiteral("קורא מסמכים"));
     ReadStockSBO(connString(), PermDBFile, docType, number, defaultCarrier);
+    // A read the ERP broke off has said why; the log holds the document as
+    // it was before, which the editor must not pass off as freshly read.
+    if (lastReadFailed_) {
+        panel_.Message1->setText(QStringLiteral("קריאת הנתונים נכשלה"));
+        return;
+    }
     if (!StopRequested) {
         panel_.Message1->setText(QStringLiteral("קריאת הנתונים הסתיימה"));
         openDocumentEditor();
@@ -524,8 +530,9 @@ void Card::cmdReadTrnsp_Click()
     if (!fs::fileExists(PermDBFile) || !ready)
         return;
     panel_.Message1->setText(QStringLiteral("סורק רשימת משלחים"));
-    ReadTrnspSBO(connString(), PermDBFile);
-    panel_.Message1->setText(QStringLiteral("הסריקה הסתיימה"));
+    // A scan that failed has said why; it is not reported as finished.
+    const bool scanned = ReadTrnspSBO(connString(), PermDBFile) != 0;
+    panel_.Message1->setText(scanned ? QStringLiteral("הסריקה הסתיימה") : QStringLiteral("סריקת המשלחים נכשלה"));
 }
 
 } // namespace nv

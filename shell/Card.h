@@ -160,6 +160,7 @@ private:
     // the panel neither repaints nor reacts meanwhile.
     static void WaitSeconds(qint16 n);
     bool printJobPending_ = false;
+    bool lastReadFailed_ = false; // the last document read was broken off by a failure
     [[noreturn]] void notAvailable(const char *member) const;
 
     // Definitions files opened by SetGetFileParams, by their file number.

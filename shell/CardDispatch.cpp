@@ -182,7 +182,14 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
         return Step::Done;
     const QString suppForName = c.suppCode.isNull() ? card_.panel().txtSuppCode->text() : FieldText(c.suppCode);
     const QString path = folder + dispatch::DispatchFileName(type, c.code, fileNum, suppForName);
-    fs::deleteFile(path);
+    try {
+        fs::deleteFile(path);
+    } catch (const Error &e) {
+        // An older file that cannot go would pass for this one: this carrier
+        // is left out, as a failed build is, and the run goes on.
+        card_.ui().msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        return Step::NotDispatched;
+    }
     const BuildResult r = build(c, type, path, fileNum);
     if (r.outcome == Outcome::Empty)
         return Step::Done;
