@@ -171,17 +171,22 @@ int runHeadless(const QStringList &args)
     return code;
 }
 
+std::unique_ptr<QMainWindow> createDeskWindow(CardServices services)
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(QStringLiteral("nvship – דלפק משלוחים"));
+    window->setLayoutDirection(Qt::RightToLeft);
+    window->setCentralWidget(new Card(window.get(), services));
+    window->resize(900, 560);
+    return window;
+}
+
 int runHost(const QStringList &args)
 {
     const QString verb = args.value(1);
     if (verb.isEmpty()) {
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("nvship – דלפק משלוחים"));
-        window.setLayoutDirection(Qt::RightToLeft);
-        auto *card = new Card(&window);
-        window.setCentralWidget(card);
-        window.resize(900, 560);
-        window.show();
+        const std::unique_ptr<QMainWindow> window = createDeskWindow();
+        window->show();
         return QApplication::exec();
     }
     if (verb == QLatin1String("call") || verb == QLatin1String("click"))

@@ -24,6 +24,13 @@ namespace {
 
 const QString Fault = QStringLiteral("תקלה");
 
+// A path inside a Hebrew line, kept left to right as a path reads; its
+// slashes would otherwise be moved to the far end.
+QString leftToRight(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+// The labels' PDF beside their page.
+QString labelPdf(const QString &pagePath) { return pagePath.left(pagePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".pdf"); }
+
 } // namespace
 
 // ---------------------------------------------------------------- printers
@@ -87,11 +94,11 @@ void Card::WaitSeconds(qint16 n)
 void Card::printLabelPage(const QString &pagePath)
 {
     printJobPending_ = true;
-    const QString pdf = pagePath.left(pagePath.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".pdf");
+    const QString pdf = labelPdf(pagePath);
     const QString printer = GetDefPrinter();
     page::writePdf(pagePath, pdf, page::paperFor(printer));
     if (printer.isEmpty()) {
-        panel_.Message1->setText(QStringLiteral("אין מדפסת במערכת: המדבקות נשמרו בקובץ ") + pdf);
+        panel_.Message1->setText(QStringLiteral("אין מדפסת במערכת: המדבקות נשמרו בקובץ ") + leftToRight(fs::nativePath(pdf)));
     } else {
         printers::printFile(printer, pdf, QStringLiteral("nvship ") + panel_.txtInvNum->text());
     }
@@ -114,6 +121,9 @@ void Card::PrintButt_Click()
 
     const QString temp = fs::tempFolder();
     const QString pagePath = temp + QLatin1Char('\\') + labels::LabelPageName;
+    // As with the page, an earlier run's PDF must not pass for this one's
+    // when this run stops short of its own.
+    fs::deleteFile(labelPdf(pagePath));
     CreateHTMLLabels(pagePath, PermDBFile, reference, docType, temp, static_cast<qint16>(panel_.cmbLabelFormat->currentIndex()),
                      panel_.chkSenderDetails->isChecked(), panel_.chkShowBarcode->isChecked(), true);
     panel_.Message1->setText(QStringLiteral("המדבקות מוכנות להדפסה"));

@@ -82,6 +82,9 @@ QDateEdit *datePicker(Panel &p, const QString &name)
     // Day zero is the lowest value, so a picker can stand "unset" there.
     d->setMinimumDate(QDate(1899, 12, 30));
     d->setMaximumDate(QDate(9999, 12, 31));
+    // Digits run left to right in Hebrew too; laid out right to left, the
+    // picker would move the typed year into the day.
+    d->setLayoutDirection(Qt::LeftToRight);
     return d;
 }
 
@@ -124,7 +127,10 @@ void Panel::build(QWidget *owner)
     auto *outer = new QVBoxLayout(owner);
 
     auto *title = new QLabel(QStringLiteral(
-        "<b>nvship – דלפק משלוחים</b> &nbsp; · &nbsp; SAP Business One &nbsp; · &nbsp; גרסה 1.0 &nbsp; · &nbsp; nvship@localhost"));
+        "<p dir=\"rtl\"><b>nvship – דלפק משלוחים</b> &nbsp; · &nbsp; SAP Business One &nbsp; · &nbsp; גרסה 1.0 &nbsp; · &nbsp; "
+        "nvship@localhost</p>"));
+    // The line starts with a Latin name; without its direction given, the
+    // label would lay the whole Hebrew title out left to right.
     title->setObjectName(QStringLiteral("lblTitle"));
     outer->addWidget(title);
 
@@ -283,6 +289,9 @@ void Panel::build(QWidget *owner)
     CmdStop->setToolTip(QStringLiteral("עצור את כל קריאת הנתונים"));
     Message1 = caption(p, QStringLiteral("Message1"), QString());
     Message1->setMinimumWidth(240);
+    // A message may name a whole path: it takes a second line rather than
+    // lose its end.
+    Message1->setWordWrap(true);
     ProgressFrame = named(p, new QFrame, QStringLiteral("ProgressFrame"));
     ProgressFrame->setFrameShape(QFrame::Box);
     ProgressFrame->setFixedSize(200, 16);

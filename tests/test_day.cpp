@@ -1,0 +1,215 @@
+// A whole shipping day on real servers: documents read out of the ERP
+// (PostgreSQL through the same ODBC path a SQL Server takes), labels printed
+// on CUPS, each carrier's transfer file mailed over SMTP, and the log left
+// with every document sent under the number of the file that holds it.
+
+#include "CupsServer.h"
+#include "EnvFile.h"
+#include "ErpServer.h"
+#include "LabelDesk.h"
+#include "MailServer.h"
+#include "ToolRun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QThread>
+
+using namespace nv;
+using namespace nv::test;
+
+namespace {
+
+const bool onPrintServer = useCupsServer();
+
+// The desk always asks the driver manager for "SQL Server"; here that name
+// leads to psqlODBC and the test server, through a driver list of our own.
+QString pointSqlServerAtTestErp(const QString &folder)
+{
+    const QString driver = envFileValue(erpServerDir() + QStringLiteral("/odbcinst.ini"), QStringLiteral("Driver"));
+    writeBytes(folder + QStringLiteral("/odbcinst.ini"),
+               QStringLiteral("[SQL Server]\nDriver=%1\n").arg(driver).toUtf8());
+    qputenv("ODBCSYSINI", QFile::encodeName(folder));
+    return QStringLiteral("127.0.0.1;Port=%1").arg(erpServerSetting(QStringLiteral("PGPORT")));
+}
+
+QStringList jobs()
+{
+    return QDir(jobFolder(QStringLiteral("Label_Printer"))).entryList({QStringLiteral("job-*.out")}, QDir::Files, QDir::Name);
+}
+
+// Waits (up to 20 s) until the label queue has written `count` jobs.
+QStringList waitForJobs(int count)
+{
+    for (int i = 0; i < 200 && jobs().size() < count; ++i)
+        QThread::msleep(100);
+    return jobs();
+}
+
+struct Day : ::testing::Test {
+    QTemporaryDir dir;
+    QString server;
+    std::unique_ptr<Desk> desk;
+    QMap<int, QString> mailTo; // carrier code → its address on the mail server
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(onPrintServer) << "no CUPS test server (fixture CupsServer)";
+        server = pointSqlServerAtTestErp(dir.path());
+        qputenv("TEMP", QFile::encodeName(dir.path()));
+        desk = std::make_unique<Desk>([this](MemorySettingsStore &s) {
+            const QString app = QStringLiteral("NVSHIP"), sec = QStringLiteral("Params");
+            s.save(app, sec, QStringLiteral("ConnServer"), server);
+            s.save(app, sec, QStringLiteral("ConnUID"), QStringLiteral("sa"));
+            s.save(app, sec, QStringLiteral("ConnPWD"), QStringLiteral("secret"));
+            s.save(app, sec, QStringLiteral("ConnDataBase"), QStringLiteral("TESTCO"));
+            s.save(app, sec, QStringLiteral("DBLocation"), dir.path());
+            s.save(app, sec, QStringLiteral("ReadFromDate"), QStringLiteral("01/01/2026"));
+        });
+    }
+    Panel &panel() { return (*desk)->panel(); }
+    void click(const char *command) { (*desk)->click(QString::fromLatin1(command)); }
+    QString faults() const
+    {
+        QStringList shown;
+        for (const auto &m : desk->seam.messages())
+            if (m.title == QStringLiteral("תקלה") || m.title == QStringLiteral("שגיאה"))
+                shown << m.title + QStringLiteral(": ") + m.text;
+        return shown.join(u'\n');
+    }
+
+    // Each carrier the scan brought sends to a folder and an address of its own.
+    void setUpCarriers()
+    {
+        db::Database d = db::Database::open((*desk)->PermDBFile);
+        db::Recordset r = d.openRecordset(QStringLiteral("Select * From tCarrier"));
+        for (; !r.eof(); r.moveNext()) {
+            const int code = r.value(QStringLiteral("TrnspCode")).toInt();
+            const QString folder = dir.path() + QStringLiteral("/out%1").arg(code);
+            QDir().mkpath(folder);
+            mailTo[code] = uniqueAddress(QStringLiteral("carrier%1").arg(code));
+            r.edit();
+            r.setValue(QStringLiteral("OutFile"), folder);
+            r.setValue(QStringLiteral("Email"), mailTo[code]);
+            r.setValue(QStringLiteral("IsDefault"), code == 5);
+            r.update();
+        }
+    }
+    void readAndLabel(int docType, int number)
+    {
+        panel().cmbDocType->setCurrentIndex(panel().cmbDocType->findData(docType));
+        panel().txtInvNum->setText(QString::number(number));
+        click("ShowTransButt");
+        click("PrintButt");
+    }
+};
+
+struct SentDoc {
+    int type, ref, carrier, fileNum, packs;
+    QString code;
+};
+
+QList<SentDoc> documentsOf(const QString &log)
+{
+    db::Database d = db::Database::open(log);
+    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tDocs Order By WizFileID, Reference1"),
+                                      db::RecordsetType::Snapshot);
+    QList<SentDoc> docs;
+    for (; !r.eof(); r.moveNext())
+        docs << SentDoc{r.value(QStringLiteral("WizFileID")).toInt(), r.value(QStringLiteral("Reference1")).toInt(),
+                        r.value(QStringLiteral("TrnspCode")).toInt(),
+                        r.value(QStringLiteral("WasSent")).toBool() ? r.value(QStringLiteral("FileNum")).toInt() : -1,
+                        r.value(QStringLiteral("Packs")).toInt(), r.value(QStringLiteral("UPSCode")).toString()};
+    return docs;
+}
+
+} // namespace
+
+TEST_F(Day, FromTheErpToTheCarriersMailboxes)
+{
+    // Morning: the log, the carriers, the default carrier.
+    click("cmdInitSystem");
+    ASSERT_FALSE((*desk)->PermDBFile.isEmpty()) << faults().toStdString();
+    click("cmdReadTrnsp");
+    setUpCarriers();
+    ASSERT_EQ(mailTo.keys(), (QList<int>{1, 2, 3, 4, 5})) << "every carrier of the ERP";
+
+    // Four documents of three types; one has no carrier and takes the default.
+    panel().chkAutoPrint->setChecked(true);
+    panel().cmbPrinter->setCurrentIndex(panel().cmbPrinter->findText(QStringLiteral("Label_Printer")));
+    const int jobsBefore = jobs().size();
+    readAndLabel(8, 1001);
+    readAndLabel(8, 1002);
+    readAndLabel(13, 1001);
+    readAndLabel(1, 5001);
+    ASSERT_EQ(faults(), QString());
+
+    const QList<SentDoc> labelled = documentsOf((*desk)->PermDBFile);
+    ASSERT_EQ(labelled.size(), 4);
+    QSet<QString> codes;
+    for (const SentDoc &d : labelled) {
+        EXPECT_FALSE(d.code.isEmpty()) << d.type << "/" << d.ref << " has a consignment number";
+        codes << QStringLiteral("%1/%2").arg(d.carrier).arg(d.code);
+    }
+    EXPECT_EQ(codes.size(), 4) << "no carrier's consignment number twice";
+    // Ordered by type and number: order 5001, invoices 1001 and 1002, delivery note 1001.
+    EXPECT_EQ(labelled[2].ref, 1002);
+    EXPECT_EQ(labelled[2].carrier, 5) << "invoice 1002 names no carrier and goes with the default";
+
+    const QStringList printed = waitForJobs(jobsBefore + 4);
+    ASSERT_EQ(printed.size(), jobsBefore + 4) << "one job per document on the label printer";
+    const QString lastJob = jobFolder(QStringLiteral("Label_Printer")) + u'/' + printed.last();
+    const QString pdf = dir.path() + QStringLiteral("/last-job.pdf");
+    QFile::copy(lastJob, pdf);
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("כהן ובניו"))) << "the order's customer on the last job";
+
+    // Evening: the transfer files, mailed, the documents marked.
+    panel().dtFromDate1->setDate(QDate(2026, 1, 1));
+    panel().dtToDate1->setDate(QDate::currentDate());
+    panel().OptAllDocs[1]->setChecked(true);
+    panel().cmbCarrier->setCurrentIndex(-1);
+    panel().cmbFileType->setCurrentIndex(2);
+    panel().chkEmailOK->setCheckState(Qt::Checked);
+    panel().txtSmtpServer->setText(QStringLiteral("127.0.0.1"));
+    panel().txtSmtpPort->setText(QString::number(mailServerPort()));
+    panel().txtSmtpSender->setText(QStringLiteral("משלוחים <desk@shipper.example>"));
+    panel().txtSuppCode->setText(QStringLiteral("4711"));
+    click("ExcelButt");
+    ASSERT_EQ(faults(), QString());
+    EXPECT_EQ(desk->lastText(), QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."));
+
+    const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile);
+    QMap<int, QSet<int>> refsByCarrier;
+    for (const SentDoc &d : sent) {
+        ASSERT_GT(d.fileNum, 0) << d.type << "/" << d.ref << " is marked as sent";
+        const QString file = dir.path() + QStringLiteral("/out%1/ups_spt.4711.%2.txt").arg(d.carrier).arg(d.fileNum);
+        const QByteArray bytes = readBytes(file);
+        EXPECT_TRUE(bytes.contains(QByteArray::number(d.ref))) << file.toStdString() << " holds " << d.ref;
+        refsByCarrier[d.carrier] << d.ref;
+    }
+    for (auto it = mailTo.begin(); it != mailTo.end(); ++it) {
+        const QJsonArray got = mailFor(it.value());
+        if (!refsByCarrier.contains(it.key())) {
+            EXPECT_TRUE(got.isEmpty()) << "carrier " << it.key() << " had nothing to send";
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1) << "carrier " << it.key();
+        const QJsonArray files = got[0]["attachments"].toArray();
+        ASSERT_EQ(files.size(), 1);
+        const QString name = files[0]["filename"].toString();
+        EXPECT_EQ(QByteArray::fromBase64(files[0]["data"].toString().toLatin1()),
+                  readBytes(dir.path() + QStringLiteral("/out%1/").arg(it.key()) + name))
+            << "the carrier gets exactly the file the desk kept";
+        EXPECT_EQ(got[0]["subject"].toString(), QStringLiteral("קובץ משלוחים"));
+    }
+
+    // A second press the same evening finds nothing left to send.
+    click("ExcelButt");
+    for (const QString &address : mailTo)
+        EXPECT_LE(mailFor(address).size(), 1) << address.toStdString();
+    EXPECT_EQ(faults(), QString());
+}
