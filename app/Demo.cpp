@@ -68,16 +68,28 @@ QString makeFirstCarrierDefault(const QString &log)
     return r.value(QStringLiteral("TrnspName")).toString();
 }
 
-// Every label run rewrites the same page; the demo keeps each document's
-// page and PDF under names of their own.
+// Every label run rewrites the same page and pictures; the demo keeps each
+// document's page, pictures and PDF under names of their own, the kept page
+// pointing at the kept pictures.
 void keepLabels(const QString &out, int docType, const QString &docNum)
 {
-    const QString stem = QStringLiteral("%1/labels-%2-%3").arg(out).arg(docType).arg(docNum);
-    for (const char *ext : {".htm", ".pdf"}) {
-        const QString from = out + QStringLiteral("/nvprint1") + QLatin1String(ext);
-        QFile::remove(stem + QLatin1String(ext));
-        QFile::copy(from, stem + QLatin1String(ext));
+    const QString stem = QStringLiteral("labels-%1-%2").arg(docType).arg(docNum);
+    QFile page(out + QStringLiteral("/nvprint1.htm"));
+    QByteArray text = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    for (const QString &picture : QDir(out).entryList({QStringLiteral("nvbar*.bmp")}, QDir::Files)) {
+        const QByteArray reference = "\\" + picture.toLatin1();
+        if (!text.contains(reference))
+            continue; // a picture of an earlier, longer document
+        const QString kept = stem + QLatin1Char('-') + picture;
+        QFile::remove(out + QLatin1Char('/') + kept);
+        QFile::copy(out + QLatin1Char('/') + picture, out + QLatin1Char('/') + kept);
+        text.replace(reference, "/" + kept.toLatin1());
     }
+    QFile keptPage(out + QLatin1Char('/') + stem + QStringLiteral(".htm"));
+    if (keptPage.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        keptPage.write(text);
+    QFile::remove(out + QLatin1Char('/') + stem + QStringLiteral(".pdf"));
+    QFile::copy(out + QStringLiteral("/nvprint1.pdf"), out + QLatin1Char('/') + stem + QStringLiteral(".pdf"));
 }
 
 // The scanned carriers send to a Windows folder and a placeholder address;

@@ -1,5 +1,7 @@
 #include "shell/ScriptedSeam.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDialog>
 
 #include <cstdio>
@@ -40,7 +42,7 @@ void ScriptedSeam::showPage(const QString &pagePath, const QString &title)
 {
     windowsShown_ << title + QStringLiteral(": ") + pagePath;
     if (echo_)
-        echo(QStringLiteral("PAGE ") + title + QStringLiteral(": ") + pagePath);
+        echo(QStringLiteral("PAGE ") + title + QStringLiteral(": ") + fs::nativePath(pagePath));
 }
 
 bool ScriptedSeam::confirmPrint(const QString &pagePath, const QString &title)

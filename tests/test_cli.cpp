@@ -189,4 +189,19 @@ TEST_F(Cli, TheDemoDayEndsWithEveryDocumentInAMailedFileUnderItsNumber)
             << to.toStdString();
     }
     EXPECT_GE(files.filter(QRegularExpression(QStringLiteral("^labels-.*\\.pdf$"))).size(), 4);
+    // Each kept page shows its own document's pictures, which later label
+    // runs do not overwrite.
+    const QStringList pages = files.filter(QRegularExpression(QStringLiteral("^labels-.*\\.htm$")));
+    EXPECT_GE(pages.size(), 4);
+    static const QRegularExpression picture(QStringLiteral("src='([^']*\\.bmp)'"));
+    for (const QString &page : pages) {
+        const QString stem = page.chopped(4);
+        int pictures = 0;
+        for (auto it = picture.globalMatch(QString::fromLatin1(bytesOf(out + u'/' + page))); it.hasNext(); ++pictures) {
+            const QString path = it.next().captured(1);
+            EXPECT_TRUE(QFileInfo(path).fileName().startsWith(stem + u'-')) << page.toStdString() << ": " << path.toStdString();
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        }
+        EXPECT_GE(pictures, 1) << page.toStdString();
+    }
 }

@@ -421,7 +421,7 @@ TEST_F(Dispatch, TheHeadlessHostReachesTheBuildersAndTheDispatch)
     const auto shown = run({QStringLiteral("click"), QStringLiteral("cmdLog"), QStringLiteral("--set"),
                             QStringLiteral("txtDBLocation=") + dir.path()});
     EXPECT_EQ(shown.first, 0);
-    EXPECT_TRUE(shown.second.contains(QStringLiteral("PAGE שליחויות: ") + temp + QStringLiteral("\\nvprlog3.htm")))
+    EXPECT_TRUE(shown.second.contains(QStringLiteral("PAGE שליחויות: ") + temp + QStringLiteral("/nvprlog3.htm")))
         << shown.second.toStdString();
 
     const auto sent = run({QStringLiteral("click"), QStringLiteral("ExcelButt"), QStringLiteral("--set"),
