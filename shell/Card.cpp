@@ -446,8 +446,14 @@ sbo::ImportSettings Card::importSettings() const
 qint32 Card::ReadStockSBO(const QString &CompPath, const QString &pDBFile, qint16 pDocType, const QString &pDocNum,
                           qint16 pDefaultTrnspCode)
 {
-    return sbo::ReadStockSBO(CompPath, pDBFile, pDocType, pDocNum, pDefaultTrnspCode, importSettings(), *ui_,
-                             [this](double f) { panel_.setProgress(f); }, &lastReadFailed_);
+    return readStock(CompPath, pDBFile, pDocType, pDocNum, pDefaultTrnspCode, nullptr);
+}
+
+qint32 Card::readStock(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
+                       qint16 defaultTrnspCode, bool *failed)
+{
+    return sbo::ReadStockSBO(compPath, logPath, docType, docNum, defaultTrnspCode, importSettings(), *ui_,
+                             [this](double f) { panel_.setProgress(f); }, failed);
 }
 
 qint32 Card::GetStockSBONum(const QString &CompPath, qint16 pDocType)
@@ -500,10 +506,11 @@ void Card::ShowTransButt_Click()
     if (defaultCarrier < 0)
         return;
     panel_.Message1->setText(QStringLiteral("קורא מסמכים"));
-    ReadStockSBO(connString(), PermDBFile, docType, number, defaultCarrier);
+    bool failed = false;
+    readStock(connString(), PermDBFile, docType, number, defaultCarrier, &failed);
     // A read the ERP broke off has said why; the log holds the document as
     // it was before, which the editor must not pass off as freshly read.
-    if (lastReadFailed_) {
+    if (failed) {
         panel_.Message1->setText(QStringLiteral("קריאת הנתונים נכשלה"));
         return;
     }

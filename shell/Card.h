@@ -137,6 +137,9 @@ private:
     // switches ConnType to 3, as every ERP read does.
     QString connString();
     sbo::ImportSettings importSettings() const;
+    // ReadStockSBO, telling the panel whether a failure broke the read off.
+    qint32 readStock(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
+                     qint16 defaultTrnspCode, bool *failed);
     void cmdGetFromFile_Click();
     QString GetDefFileName(bool save);
 
@@ -160,7 +163,6 @@ private:
     // the panel neither repaints nor reacts meanwhile.
     static void WaitSeconds(qint16 n);
     bool printJobPending_ = false;
-    bool lastReadFailed_ = false; // the last document read was broken off by a failure
     [[noreturn]] void notAvailable(const char *member) const;
 
     // Definitions files opened by SetGetFileParams, by their file number.
