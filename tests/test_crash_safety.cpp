@@ -5,6 +5,7 @@
 // dispatch: see below.
 
 #include "LabelDesk.h"
+#include "dispatch/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 
@@ -158,8 +159,8 @@ constexpr int DispatchKills = 50;
 const int DispatchCarriers[] = {3, 4, 5};
 const QString ClosingText = QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.");
 
-// cmbFileType's indexes.
-enum class Kind { Html = 0, Csv = 1, Transfer = 2 };
+// The file types in cmbFileType's order, so a type is its list index too.
+using Kind = dispatch::FileType;
 
 const char *kindName(Kind k) { return k == Kind::Html ? "HTML" : k == Kind::Csv ? "CSV" : "transfer file"; }
 
@@ -261,8 +262,10 @@ QString fileProblem(Kind kind, const QByteArray &bytes, QSet<int> *refs)
         return csvProblem(bytes, refs);
     case Kind::Transfer:
         return transferProblem(bytes, refs);
+    case Kind::None:
+        break;
     }
-    return QString();
+    return QStringLiteral("no file type");
 }
 
 // What a carrier's file held when its documents were first seen marked.
@@ -313,15 +316,7 @@ struct KilledDispatch : ::testing::Test {
     QString folder(int code) const { return dir.filePath(QStringLiteral("out/c%1").arg(code)); }
     QString fileName(Kind kind, int code, int fileNum) const
     {
-        switch (kind) {
-        case Kind::Html:
-            return QStringLiteral("nvprlog%1.htm").arg(code);
-        case Kind::Csv:
-            return QStringLiteral("nvprlog%1.csv").arg(code);
-        case Kind::Transfer:
-            break;
-        }
-        return QStringLiteral("ups_spt.S%1.%2.txt").arg(code).arg(fileNum);
+        return dispatch::DispatchFileName(kind, qint16(code), fileNum, QStringLiteral("S%1").arg(code));
     }
 
     // Numbered, ready documents, as the label runs leave them.
