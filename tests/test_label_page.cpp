@@ -4,7 +4,6 @@
 
 #include "Caught.h"
 #include "LabelDesk.h"
-#include "TestSupport.h"
 #include "ToolRun.h"
 #include "labels/LabelPage.h"
 #include "localdb/LogFile.h"
@@ -13,33 +12,50 @@
 #include "platform/FileSystem.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 using namespace nv;
 using namespace nv::labels;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const QDateTime Printed(QDate(2006, 3, 4), QTime(10, 20));
-const QString Bitmap = QStringLiteral("C:\\Temp\\nvbar02.bmp");
+const QString Bitmap = u"C:\\Temp\\nvbar02.bmp"_s;
 
 // The lines of a literal block; the first line break only opens the block.
+// A row of an inner table, which the label writes one cell a line, is given
+// on one line of its own: "    <tr><td>a</td><td class=Ttl3>b</td></tr>".
 QStringList block(const char *text)
 {
     QString t = QString::fromUtf8(text);
-    if (t.startsWith(QLatin1Char('\n')))
+    if (t.startsWith(u'\n'))
         t.remove(0, 1);
-    if (t.endsWith(QLatin1Char('\n')))
+    if (t.endsWith(u'\n'))
         t.chop(1);
-    return t.split(QLatin1Char('\n'));
+    static const QRegularExpression row(u"^    <tr>(<td.*</td>)</tr>$"_s), cell(u"<td.*?</td>"_s);
+    QStringList lines;
+    for (const QString &line : t.split(u'\n')) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch()) {
+            lines << line;
+            continue;
+        }
+        lines << u"    <tr>"_s;
+        for (const QRegularExpressionMatch &c : cell.globalMatch(m.captured(1)))
+            lines << u"     "_s + c.captured();
+        lines << u"    </tr>"_s;
+    }
+    return lines;
 }
 
 // Lines of a written file split at CR LF only; a bare LF stays inside.
 QStringList linesOf(const QByteArray &bytes)
 {
     QString t = fromWindows1255(bytes);
-    EXPECT_TRUE(t.endsWith(QStringLiteral("\r\n"))) << "the last line is ended too";
+    EXPECT_TRUE(t.endsWith(u"\r\n"_s)) << "the last line is ended too";
     t.chop(2);
-    return t.split(QStringLiteral("\r\n"));
+    return t.split(u"\r\n"_s);
 }
 
 bool containsRun(const QStringList &all, const QStringList &run)
@@ -49,6 +65,8 @@ bool containsRun(const QStringList &all, const QStringList &run)
             return true;
     return false;
 }
+
+QString joined(const QStringList &lines) { return lines.join(u'\n'); }
 
 QStringList scan(const QStringList &files) { return test::scanBarcodes(files); }
 
@@ -70,69 +88,43 @@ struct Log : ::testing::Test {
     {
         log = localdb::UpgradeDB(localdb::CheckCreateDB(dir.path(), ui), ui);
         ASSERT_FALSE(log.isEmpty());
-        carrier(3, QStringLiteral("שליח מהיר"), 5000);
-    }
-
-    void carrier(int code, const QString &name, double from)
-    {
-        test::addRow(log, QStringLiteral("tCarrier"),
-                     {{QStringLiteral("TrnspCode"), code},
-                      {QStringLiteral("TrnspName"), name},
-                      {QStringLiteral("FromShipNum"), from},
-                      {QStringLiteral("ToShipNum"), from + 1000},
-                      {QStringLiteral("FromFileNum"), 1}});
+        test::addRow(log, u"tCarrier"_s,
+                     {{"TrnspCode", 3}, {"TrnspName", u"שליח מהיר"_s}, {"FromShipNum", 5000.0},
+                      {"ToShipNum", 6000.0}, {"FromFileNum", 1}});
     }
 
     // A numbered document of type 8; `fields` overrides the defaults, an
     // invalid QVariant stores Null.
     void doc(int ref, const QVariantMap &fields = {})
     {
-        QVariantMap v{{QStringLiteral("WizFileID"), 8},
-                      {QStringLiteral("Reference1"), ref},
-                      {QStringLiteral("TrnspCode"), 3},
-                      {QStringLiteral("UPSNum"), 5000.0},
-                      {QStringLiteral("UPSCode"), QStringLiteral("5000-01")},
-                      {QStringLiteral("ToUPSNum"), 5000.0},
-                      {QStringLiteral("PrintDate"), Printed},
-                      {QStringLiteral("Packs"), 1},
-                      {QStringLiteral("Plates"), false},
-                      {QStringLiteral("CODType"), false}};
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            v[it.key()] = it.value();
-        test::addRow(log, QStringLiteral("tDocs"), v);
+        QVariantMap v{{"WizFileID", 8},   {"Reference1", ref},      {"TrnspCode", 3},    {"UPSNum", 5000.0},
+                      {"UPSCode", u"5000-01"_s}, {"ToUPSNum", 5000.0}, {"PrintDate", Printed}, {"Packs", 1},
+                      {"Plates", false},  {"CODType", false}};
+        v.insert(fields);
+        test::addRow(log, u"tDocs"_s, v);
     }
 
     // The fully filled document most labels are made of.
     void fullDoc(int ref, const QVariantMap &more = {})
     {
-        QVariantMap v{{QStringLiteral("CustName"), QStringLiteral("דני כהן")},
-                      {QStringLiteral("Address1"), QStringLiteral("הרצל 5")},
-                      {QStringLiteral("Zip"), QStringLiteral("12345")},
-                      {QStringLiteral("Phone"), QStringLiteral("03-5551234")},
-                      {QStringLiteral("Mobile"), QStringLiteral("050-1234567")},
-                      {QStringLiteral("Contact"), QStringLiteral("רות")},
-                      {QStringLiteral("Remarks"), QStringLiteral("להשאיר ליד הדלת")},
-                      {QStringLiteral("NumAtCard"), QStringLiteral("PO-77")},
-                      {QStringLiteral("Packs"), 3},
-                      {QStringLiteral("CargoDetails"), QStringLiteral("2 קרטונים")},
-                      {QStringLiteral("CODType"), true},
-                      {QStringLiteral("CODValue"), 1500.0},
-                      {QStringLiteral("CODDate"), QDateTime(QDate(2006, 3, 4), QTime(0, 0))},
-                      {QStringLiteral("CODRemark"), QStringLiteral("צ'ק בלבד")}};
-        for (auto it = more.begin(); it != more.end(); ++it)
-            v[it.key()] = it.value();
+        QVariantMap v{{"CustName", u"דני כהן"_s}, {"Address1", u"הרצל 5"_s}, {"Zip", u"12345"_s},
+                      {"Phone", u"03-5551234"_s}, {"Mobile", u"050-1234567"_s}, {"Contact", u"רות"_s},
+                      {"Remarks", u"להשאיר ליד הדלת"_s}, {"NumAtCard", u"PO-77"_s}, {"Packs", 3},
+                      {"CargoDetails", u"2 קרטונים"_s}, {"CODType", true}, {"CODValue", 1500.0},
+                      {"CODDate", QDateTime(QDate(2006, 3, 4), QTime(0, 0))}, {"CODRemark", u"צ'ק בלבד"_s}};
+        v.insert(more);
         doc(ref, v);
     }
 
     QByteArray layoutBytes(bool compact, int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
-                           const SenderDetails &s, const QString &code = QStringLiteral("5000-02"))
+                           const SenderDetails &s)
     {
         db::Database d = db::Database::open(log);
         db::Recordset r = d.openRecordset(localdb::BuildSQL(QString::number(ref), 8), db::RecordsetType::Snapshot);
         EXPECT_FALSE(r.eof());
-        const QString out = dir.path() + QStringLiteral("/label.htm");
+        const QString out = dir.path() + u"/label.htm"_s;
         TextWriter w(out);
-        (compact ? CreateHTMLLabelPage1 : CreateHTMLLabelPage)(w, r, code, Bitmap, packNum, logo, showSender,
+        (compact ? CreateHTMLLabelPage1 : CreateHTMLLabelPage)(w, r, u"5000-02"_s, Bitmap, packNum, logo, showSender,
                                                                 showBarcode, s);
         w.close();
         return test::readBytes(out);
@@ -165,51 +157,18 @@ TEST_F(Log, ClassicLabelLineByLine)
  <tr>
   <td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
-    <tr>
-     <td class=Ttl1>שם השולח:</td>
-     <td class=Ttl1>נורבק בע"מ</td>
-    </tr>
-    <tr>
-     <td class=Ttl1>עיר:</td>
-     <td class=Ttl1>תל אביב</td>
-    </tr>
-    <tr>
-     <td class=Ttl1>רחוב:</td>
-     <td class=Ttl1>הברזל</td>
-    </tr>
-    <tr>
-     <td class=Ttl1>טלפון:</td>
-     <td class=Ttl1>03-1234567</td>
-    </tr>
+    <tr><td class=Ttl1>שם השולח:</td><td class=Ttl1>נורבק בע"מ</td></tr>
+    <tr><td class=Ttl1>עיר:</td><td class=Ttl1>תל אביב</td></tr>
+    <tr><td class=Ttl1>רחוב:</td><td class=Ttl1>הברזל</td></tr>
+    <tr><td class=Ttl1>טלפון:</td><td class=Ttl1>03-1234567</td></tr>
  <tr><td colspan=2><hr noshade color='black' size='2'></td></tr>
-    <tr>
-     <td>שם נמען:</td>
-     <td class=Ttl3>דני כהן</td>
-    </tr>
-    <tr>
-     <td>רחוב:</td>
-     <td class=Ttl3>הרצל 5</td>
-    </tr>
-    <tr>
-     <td>מיקוד:</td>
-     <td class=Ttl3>12345</td>
-    </tr>
-    <tr>
-     <td>טלפון:</td>
-     <td class=Ttl3>03-5551234</td>
-    </tr>
-    <tr>
-     <td>טלפון נייד:</td>
-     <td class=Ttl3>050-1234567</td>
-    </tr>
-    <tr>
-     <td>איש קשר:</td>
-     <td class=Ttl3>רות</td>
-    </tr>
-    <tr>
-     <td>הערות:</td>
-     <td class=Ttl3>להשאיר ליד הדלת</td>
-    </tr>
+    <tr><td>שם נמען:</td><td class=Ttl3>דני כהן</td></tr>
+    <tr><td>רחוב:</td><td class=Ttl3>הרצל 5</td></tr>
+    <tr><td>מיקוד:</td><td class=Ttl3>12345</td></tr>
+    <tr><td>טלפון:</td><td class=Ttl3>03-5551234</td></tr>
+    <tr><td>טלפון נייד:</td><td class=Ttl3>050-1234567</td></tr>
+    <tr><td>איש קשר:</td><td class=Ttl3>רות</td></tr>
+    <tr><td>הערות:</td><td class=Ttl3>להשאיר ליד הדלת</td></tr>
    </table>
   </td>
  </tr>
@@ -217,45 +176,14 @@ TEST_F(Log, ClassicLabelLineByLine)
  <tr>
   <td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='1' dir='rtl'>
-    <tr>
-     <td width='30%' class=Ttl3>מס חבילה:</td>
-     <td width='20%' class=Ttl3>2</td>
-     <td width='30%' class=Ttl3>מתוך:</td>
-     <td width='20%' class=Ttl3>3</td>
-    </tr>
-    <tr>
-     <td>פרטי משלוח:</td>
-     <td colspan=3>2 קרטונים</td>
-    </tr>
-    <tr>
-     <td>צורת תשלום:</td>
-     <td colspan=3>גוביינא</td>
-    </tr>
-    <tr>
-     <td>סכום:</td>
-     <td>1500.00</td>
-     <td colspan=2>שח</td>
-    </tr>
-    <tr>
-     <td>תאריך לתשלום:</td>
-     <td colspan=3>04/03/2006</td>
-    </tr>
-    <tr>
-     <td>הערות:</td>
-     <td colspan=3>צ'ק בלבד</td>
-    </tr>
-    <tr>
-     <td>מספר מסמך:</td>
-     <td>101</td>
-     <td>מס אצל הלקוח:</td>
-     <td>PO-77</td>
-    </tr>
-    <tr>
-     <td>משלח:</td>
-     <td>שליח מהיר</td>
-     <td>תאריך:</td>
-     <td>04/03/2006</td>
-    </tr>
+    <tr><td width='30%' class=Ttl3>מס חבילה:</td><td width='20%' class=Ttl3>2</td><td width='30%' class=Ttl3>מתוך:</td><td width='20%' class=Ttl3>3</td></tr>
+    <tr><td>פרטי משלוח:</td><td colspan=3>2 קרטונים</td></tr>
+    <tr><td>צורת תשלום:</td><td colspan=3>גוביינא</td></tr>
+    <tr><td>סכום:</td><td>1500.00</td><td colspan=2>שח</td></tr>
+    <tr><td>תאריך לתשלום:</td><td colspan=3>04/03/2006</td></tr>
+    <tr><td>הערות:</td><td colspan=3>צ'ק בלבד</td></tr>
+    <tr><td>מספר מסמך:</td><td>101</td><td>מס אצל הלקוח:</td><td>PO-77</td></tr>
+    <tr><td>משלח:</td><td>שליח מהיר</td><td>תאריך:</td><td>04/03/2006</td></tr>
    </table>
   </td>
  </tr>
@@ -267,28 +195,15 @@ TEST_F(Log, ClassicLabelLineByLine)
 
 TEST_F(Log, ClassicPalletWithNullAndBlankFieldsNoSenderNoBarcode)
 {
-    doc(102, {{QStringLiteral("Plates"), true},
-              {QStringLiteral("Packs"), 12},
-              {QStringLiteral("Zip"), QStringLiteral("5")},
-              {QStringLiteral("Mobile"), QString()},
-              {QStringLiteral("Contact"), QStringLiteral("?")},
-              {QStringLiteral("Remarks"), QStringLiteral("?")},
-              {QStringLiteral("CargoDetails"), QStringLiteral("?")},
-              {QStringLiteral("TrnspCode"), 9},
-              {QStringLiteral("PrintDate"), QVariant()}});
+    doc(102, {{"Plates", true}, {"Packs", 12}, {"Zip", u"5"_s}, {"Mobile", QString()}, {"Contact", u"?"_s},
+              {"Remarks", u"?"_s}, {"CargoDetails", u"?"_s}, {"TrnspCode", 9}, {"PrintDate", QVariant()}});
     const QStringList expected = block(R"(
 <table width='100%' height='100%' border='0' cellpadding='0' cellspacing='0' dir='rtl'>
  <tr>
   <td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
-    <tr>
-     <td>שם נמען:</td>
-     <td class=Ttl3>&nbsp;</td>
-    </tr>
-    <tr>
-     <td>רחוב:</td>
-     <td class=Ttl3>&nbsp;</td>
-    </tr>
+    <tr><td>שם נמען:</td><td class=Ttl3>&nbsp;</td></tr>
+    <tr><td>רחוב:</td><td class=Ttl3>&nbsp;</td></tr>
    </table>
   </td>
  </tr>
@@ -296,24 +211,9 @@ TEST_F(Log, ClassicPalletWithNullAndBlankFieldsNoSenderNoBarcode)
  <tr>
   <td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='1' dir='rtl'>
-    <tr>
-     <td width='30%' class=Ttl3>משטח:</td>
-     <td width='20%' class=Ttl3>1</td>
-     <td width='30%' class=Ttl3>חבילות במשטח:</td>
-     <td width='20%' class=Ttl3>12</td>
-    </tr>
-    <tr>
-     <td>מספר מסמך:</td>
-     <td>102</td>
-     <td>מס אצל הלקוח:</td>
-     <td>&nbsp;</td>
-    </tr>
-    <tr>
-     <td>משלח:</td>
-     <td>&nbsp;</td>
-     <td>תאריך:</td>
-     <td></td>
-    </tr>
+    <tr><td width='30%' class=Ttl3>משטח:</td><td width='20%' class=Ttl3>1</td><td width='30%' class=Ttl3>חבילות במשטח:</td><td width='20%' class=Ttl3>12</td></tr>
+    <tr><td>מספר מסמך:</td><td>102</td><td>מס אצל הלקוח:</td><td>&nbsp;</td></tr>
+    <tr><td>משלח:</td><td>&nbsp;</td><td>תאריך:</td><td></td></tr>
    </table>
   </td>
  </tr>
@@ -325,26 +225,19 @@ TEST_F(Log, ClassicPalletWithNullAndBlankFieldsNoSenderNoBarcode)
 TEST_F(Log, ClassicSenderBlockLogoStandsForTheNameAndAbsentDetailsAreLeftOut)
 {
     fullDoc(103);
-    const SenderDetails s = sender({{0, "נורבק"}, {8, "דחוף"}});
-    const QStringList withLogo = classic(103, 1, QStringLiteral("/srv/O'Brien/logo.jpg"), true, false, s);
+    const QStringList withLogo =
+        classic(103, 1, u"/srv/O'Brien/logo.jpg"_s, true, false, sender({{0, "נורבק"}, {8, "דחוף"}}));
     EXPECT_TRUE(containsRun(withLogo, block(R"(
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
-    <tr>
-     <td>שם השולח:</td>
-     <td><img src='/srv/O&#39;Brien/logo.jpg' border='0'></td>
-    </tr>
-    <tr>
-     <td class=Ttl1>הערות:</td>
-     <td class=Ttl1>דחוף</td>
-    </tr>
+    <tr><td>שם השולח:</td><td><img src='/srv/O&#39;Brien/logo.jpg' border='0'></td></tr>
+    <tr><td class=Ttl1>הערות:</td><td class=Ttl1>דחוף</td></tr>
  <tr><td colspan=2><hr noshade color='black' size='2'></td></tr>
     <tr>
      <td>שם נמען:</td>)")));
-    EXPECT_FALSE(withLogo.join(QLatin1Char('\n')).contains(QStringLiteral("נורבק"))) << "the logo replaces the name";
+    EXPECT_FALSE(joined(withLogo).contains(u"נורבק"_s)) << "the logo replaces the name";
 
     // Without a logo and without a name the block holds only what is there.
-    const QStringList noName = classic(103, 1, {}, true, false, sender({{8, "דחוף"}}));
-    EXPECT_TRUE(containsRun(noName, block(R"(
+    EXPECT_TRUE(containsRun(classic(103, 1, {}, true, false, sender({{8, "דחוף"}})), block(R"(
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
     <tr>
      <td class=Ttl1>הערות:</td>)")));
@@ -352,47 +245,36 @@ TEST_F(Log, ClassicSenderBlockLogoStandsForTheNameAndAbsentDetailsAreLeftOut)
 
 TEST_F(Log, CashOnDeliveryWithoutAmountOrDateShowsOnlyThePaymentMethod)
 {
-    fullDoc(104, {{QStringLiteral("CODValue"), 0.0}, {QStringLiteral("CODDate"), QVariant()},
-                  {QStringLiteral("CODRemark"), QVariant()}});
+    fullDoc(104, {{"CODValue", 0.0}, {"CODDate", QVariant()}, {"CODRemark", QVariant()}});
     EXPECT_TRUE(containsRun(classic(104, 1, {}, false, false), block(R"(
-    <tr>
-     <td>צורת תשלום:</td>
-     <td colspan=3>גוביינא</td>
-    </tr>
+    <tr><td>צורת תשלום:</td><td colspan=3>גוביינא</td></tr>
     <tr>
      <td>מספר מסמך:</td>)")));
     EXPECT_TRUE(containsRun(compact(104, 1, {}, false, false), block(R"(
-    <tr>
-     <td colspan='2'>צורת תשלום: גוביינא</td>
-    </tr>
+    <tr><td colspan='2'>צורת תשלום: גוביינא</td></tr>
     <tr>
      <td>מספר מסמך: 104</td>)")));
 }
 
 TEST_F(Log, ValuesNeverBecomeMarkupAndLinesOfFreeTextStayApart)
 {
-    fullDoc(105, {{QStringLiteral("CustName"), QStringLiteral("Cohen <Ltd> & Sons")},
-                  {QStringLiteral("Address1"), QStringLiteral("הרצל 5\r\nדירה 3")},
-                  {QStringLiteral("Remarks"), QStringLiteral("שורה 1\r\nשורה 2")},
-                  {QStringLiteral("CargoDetails"), QStringLiteral("a<b\rc")},
-                  {QStringLiteral("CODRemark"), QStringLiteral("x&y")}});
+    fullDoc(105, {{"CustName", u"Cohen <Ltd> & Sons"_s}, {"Address1", u"הרצל 5\r\nדירה 3"_s},
+                  {"Remarks", u"שורה 1\r\nשורה 2"_s}, {"CargoDetails", u"a<b\rc"_s}, {"CODRemark", u"x&y"_s}});
     const SenderDetails s = sender({{0, "A&B <Co>"}, {3, "5<6"}});
     for (const QStringList &label : {classic(105, 1, {}, true, false, s), compact(105, 1, {}, true, false, s)}) {
-        const QString all = label.join(QLatin1Char('\n'));
-        EXPECT_TRUE(all.contains(QStringLiteral(">Cohen &lt;Ltd&gt; &amp; Sons</td>")));
-        EXPECT_TRUE(all.contains(QStringLiteral(">הרצל 5<br>\nדירה 3</td>"))) << "CR becomes <br>, LF stays";
-        EXPECT_TRUE(all.contains(QStringLiteral(">שורה 1<br>\nשורה 2</td>")));
-        EXPECT_TRUE(all.contains(QStringLiteral(">a&lt;b<br>c</td>")));
-        EXPECT_TRUE(all.contains(QStringLiteral("x&amp;y</td>")));
-        EXPECT_TRUE(all.contains(QStringLiteral("A&amp;B &lt;Co&gt;</td>")));
-        EXPECT_FALSE(all.contains(QStringLiteral("<Co>")));
-        EXPECT_FALSE(all.contains(QStringLiteral("5<6")));
+        const QString all = joined(label);
+        // CR becomes <br>, LF stays.
+        for (const char *shown : {">Cohen &lt;Ltd&gt; &amp; Sons</td>", ">הרצל 5<br>\nדירה 3</td>",
+                                  ">שורה 1<br>\nשורה 2</td>", ">a&lt;b<br>c</td>", "x&amp;y</td>", "A&amp;B &lt;Co&gt;</td>"})
+            EXPECT_TRUE(all.contains(QString::fromUtf8(shown))) << shown;
+        EXPECT_FALSE(all.contains(u"<Co>"_s));
+        EXPECT_FALSE(all.contains(u"5<6"_s));
     }
 }
 
 TEST_F(Log, LabelFileIsWindows1255WithCarriageReturnLineFeed)
 {
-    fullDoc(106, {{QStringLiteral("Address1"), QStringLiteral("א\r\nב")}});
+    fullDoc(106, {{"Address1", u"א\r\nב"_s}});
     const QByteArray bytes = layoutBytes(false, 106, 1, {}, false, false, {});
     // "רחוב:" in windows-1255, then the address: א, <br>, the kept LF, ב.
     EXPECT_TRUE(bytes.contains(QByteArray("    <tr>\r\n     <td>\xF8\xE7\xE5\xE1:</td>\r\n")));
@@ -405,13 +287,8 @@ TEST_F(Log, LabelFileIsWindows1255WithCarriageReturnLineFeed)
 
 TEST_F(Log, CompactLabelLineByLine)
 {
-    fullDoc(107, {{QStringLiteral("Phone"), QVariant()},
-                  {QStringLiteral("Mobile"), QStringLiteral("0501234567")},
-                  {QStringLiteral("Remarks"), QVariant()},
-                  {QStringLiteral("CargoDetails"), QVariant()},
-                  {QStringLiteral("CODValue"), 250.5},
-                  {QStringLiteral("CODDate"), QVariant()},
-                  {QStringLiteral("CODRemark"), QString()}});
+    fullDoc(107, {{"Phone", QVariant()}, {"Mobile", u"0501234567"_s}, {"Remarks", QVariant()},
+                  {"CargoDetails", QVariant()}, {"CODValue", 250.5}, {"CODDate", QVariant()}, {"CODRemark", QString()}});
     const SenderDetails s = sender({{0, "נורבק"}, {1, "תל אביב"}, {2, "הברזל"}, {7, "03-1234567"}, {8, "סניף ראשי"}});
     const QStringList expected = block(R"(
 <table width='100%' height='100%' border='0' cellpadding='0' cellspacing='0' dir='rtl'>
@@ -420,10 +297,7 @@ TEST_F(Log, CompactLabelLineByLine)
  <tr>
   <td>
    <table border='0'>
-    <tr>
-     <td>שם השולח:</td>
-     <td class=Ttl1>נורבק</td>
-    </tr>
+    <tr><td>שם השולח:</td><td class=Ttl1>נורבק</td></tr>
    </table>
   </td>
   <td align='left'>04/03/2006</td>
@@ -453,26 +327,11 @@ TEST_F(Log, CompactLabelLineByLine)
  <tr><td colspan=2><hr noshade color='black' size='2'></td></tr>
  <tr><td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
-    <tr>
-     <td>שם נמען:</td>
-     <td class=Ttl3>דני כהן</td>
-    </tr>
-    <tr>
-     <td>רחוב:</td>
-     <td class=Ttl2>הרצל 5</td>
-    </tr>
-    <tr>
-     <td>מיקוד:</td>
-     <td class=Ttl2>12345</td>
-    </tr>
-    <tr>
-     <td>טלפונים:</td>
-     <td class=Ttl2>0501234567</td>
-    </tr>
-    <tr>
-     <td>איש קשר:</td>
-     <td class=Ttl2>רות</td>
-    </tr>
+    <tr><td>שם נמען:</td><td class=Ttl3>דני כהן</td></tr>
+    <tr><td>רחוב:</td><td class=Ttl2>הרצל 5</td></tr>
+    <tr><td>מיקוד:</td><td class=Ttl2>12345</td></tr>
+    <tr><td>טלפונים:</td><td class=Ttl2>0501234567</td></tr>
+    <tr><td>איש קשר:</td><td class=Ttl2>רות</td></tr>
    </table>
   </td>
  </tr>
@@ -480,63 +339,46 @@ TEST_F(Log, CompactLabelLineByLine)
  <tr>
   <td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='1' dir='rtl'>
-    <tr>
-     <td colspan='2' class=Ttl2>מס חבילה: 1 מתוך 3</td>
-    </tr>
-    <tr>
-     <td colspan='2'>צורת תשלום: גוביינא</td>
-    </tr>
-    <tr>
-     <td>סכום: 250.50 שח</td>
-     <td></td>
-    </tr>
-    <tr>
-     <td>מספר מסמך: 107</td>
-     <td>מס אצל הלקוח: PO-77</td>
-    </tr>
+    <tr><td colspan='2' class=Ttl2>מס חבילה: 1 מתוך 3</td></tr>
+    <tr><td colspan='2'>צורת תשלום: גוביינא</td></tr>
+    <tr><td>סכום: 250.50 שח</td><td></td></tr>
+    <tr><td>מספר מסמך: 107</td><td>מס אצל הלקוח: PO-77</td></tr>
    </table>
   </td>
  </tr>
 </table>
 )");
-    EXPECT_EQ(compact(107, 1, QStringLiteral("/tmp/logo.gif"), true, true, s), expected);
+    EXPECT_EQ(compact(107, 1, u"/tmp/logo.gif"_s, true, true, s), expected);
 }
 
 TEST_F(Log, CompactWithoutSenderHasNoDateAndJoinsBothPhones)
 {
-    fullDoc(108, {{QStringLiteral("Plates"), true}, {QStringLiteral("Packs"), 12},
-                  {QStringLiteral("CODDate"), QDateTime(QDate(2006, 4, 1), QTime(0, 0))},
-                  {QStringLiteral("CODValue"), QVariant()}});
-    const QStringList label = compact(108, 1, QStringLiteral("/tmp/logo.gif"), false, false);
-    const QString all = label.join(QLatin1Char('\n'));
-    EXPECT_FALSE(all.contains(QStringLiteral("04/03/2006"))) << "the date belongs to the sender block";
-    EXPECT_FALSE(all.contains(QStringLiteral("logo.gif")));
+    fullDoc(108, {{"Plates", true}, {"Packs", 12}, {"CODDate", QDateTime(QDate(2006, 4, 1), QTime(0, 0))},
+                  {"CODValue", QVariant()}});
+    const QStringList label = compact(108, 1, u"/tmp/logo.gif"_s, false, false);
+    EXPECT_FALSE(joined(label).contains(u"04/03/2006"_s)) << "the date belongs to the sender block";
+    EXPECT_FALSE(joined(label).contains(u"logo.gif"_s));
     EXPECT_EQ(label.mid(0, 3), block(R"(
 <table width='100%' height='100%' border='0' cellpadding='0' cellspacing='0' dir='rtl'>
  <tr><td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>)"));
-    EXPECT_TRUE(label.contains(QStringLiteral("     <td class=Ttl2>03-5551234, 050-1234567</td>")));
-    EXPECT_TRUE(label.contains(QStringLiteral("     <td colspan='2' class=Ttl2>משטח: 1 חבילות במשטח: 12</td>")));
-    EXPECT_TRUE(containsRun(label, block(R"(
-    <tr>
-     <td></td>
-     <td>תאריך לתשלום: 01/04/2006</td>
-    </tr>)")));
+    EXPECT_TRUE(label.contains(u"     <td class=Ttl2>03-5551234, 050-1234567</td>"_s));
+    EXPECT_TRUE(label.contains(u"     <td colspan='2' class=Ttl2>משטח: 1 חבילות במשטח: 12</td>"_s));
+    EXPECT_TRUE(containsRun(label, block("    <tr><td></td><td>תאריך לתשלום: 01/04/2006</td></tr>")));
 }
 
 TEST_F(Log, CompactOneCharacterPhoneIsNotGluedToTheMobile)
 {
-    fullDoc(109, {{QStringLiteral("Phone"), QStringLiteral("-")}, {QStringLiteral("Mobile"), QStringLiteral("0501234567")}});
-    EXPECT_TRUE(compact(109, 1, {}, false, false).contains(QStringLiteral("     <td class=Ttl2>0501234567</td>")));
-    fullDoc(110, {{QStringLiteral("Phone"), QStringLiteral("-")}, {QStringLiteral("Mobile"), QVariant()}});
-    EXPECT_FALSE(compact(110, 1, {}, false, false).join(QLatin1Char('\n')).contains(QStringLiteral("טלפונים")));
+    fullDoc(109, {{"Phone", u"-"_s}, {"Mobile", u"0501234567"_s}});
+    EXPECT_TRUE(compact(109, 1, {}, false, false).contains(u"     <td class=Ttl2>0501234567</td>"_s));
+    fullDoc(110, {{"Phone", u"-"_s}, {"Mobile", QVariant()}});
+    EXPECT_FALSE(joined(compact(110, 1, {}, false, false)).contains(u"טלפונים"_s));
 }
 
 TEST_F(Log, CompactSenderWithoutDetailsKeepsItsFrame)
 {
     fullDoc(111);
-    const QStringList label = compact(111, 1, {}, true, false, sender({}));
-    EXPECT_TRUE(containsRun(label, block(R"(
+    EXPECT_TRUE(containsRun(compact(111, 1, {}, true, false, sender({})), block(R"(
  <tr>
   <td>
   </td>
@@ -588,12 +430,17 @@ const char *const PageHead = R"(
 QStringList head(const char *s1, const char *s3, bool onload)
 {
     QStringList h = block(PageHead);
-    h.replaceInStrings(QStringLiteral("%1pt"), QString::fromLatin1(s1) + QStringLiteral("pt"));
-    h.replaceInStrings(QStringLiteral("%2pt"), QString::fromLatin1(s3) + QStringLiteral("pt"));
+    h.replaceInStrings(u"%1pt"_s, QString::fromLatin1(s1) + u"pt"_s);
+    h.replaceInStrings(u"%2pt"_s, QString::fromLatin1(s3) + u"pt"_s);
     if (onload)
-        h.insert(h.size() - 1, QStringLiteral(" onload='window.print()'"));
+        h.insert(h.size() - 1, u" onload='window.print()'"_s);
     return h;
 }
+
+QString codeLine(const QString &code) { return u" <tr><td class=UPSCode colspan=2>"_s + code + u"</td></tr>"_s; }
+
+const QString SayBarcode = u"מכין תמונת ברקוד"_s;
+const QString SayPage = u"מכין דף מדבקות"_s;
 
 struct Page : Log {
     QString page, temp;
@@ -603,34 +450,31 @@ struct Page : Log {
     void SetUp() override
     {
         Log::SetUp();
-        temp = dir.path() + QStringLiteral("/tmp");
+        temp = dir.path() + u"/tmp"_s;
         ASSERT_TRUE(QDir().mkpath(temp));
-        page = temp + QStringLiteral("\\") + LabelPageName;
-        panel.fontSize1 = QStringLiteral("11");
-        panel.fontSize3 = QStringLiteral("14");
+        page = temp + u"\\"_s + LabelPageName;
+        panel.fontSize1 = u"11"_s;
+        panel.fontSize3 = u"14"_s;
         panel.sender = sender({{0, "נורבק"}});
     }
-    void run(const QString &ref, qint16 format, bool showBarcode, bool showSender = false, bool autoPrint = true,
+    void run(const char *ref, qint16 format, bool showBarcode, bool showSender = false, bool autoPrint = true,
              qint16 docType = 8)
     {
-        CreateHTMLLabels(page, log, ref, docType, temp, format, showSender, showBarcode, autoPrint, panel,
-                         [this](const QString &t) { said << t; });
+        CreateHTMLLabels(page, log, QString::fromLatin1(ref), docType, temp, format, showSender, showBarcode, autoPrint,
+                         panel, [this](const QString &t) { said << t; });
     }
     QStringList pageLines() { return linesOf(test::readBytes(fs::nativePath(page))); }
-    QString bmp(int i) { return temp + QStringLiteral("/nvbar%1.bmp").arg(i, 2, 10, QLatin1Char('0')); }
+    QString bmp(int i) { return temp + u"/nvbar%1.bmp"_s.arg(i, 2, 10, QChar(u'0')); }
     QStringList filesInTemp() { return QDir(temp).entryList(QDir::Files, QDir::Name); }
 };
-
-const QString SayBarcode = QStringLiteral("מכין תמונת ברקוד");
-const QString SayPage = QStringLiteral("מכין דף מדבקות");
 
 } // namespace
 
 TEST_F(Page, HeadOnlyWhenTheDocumentIsNotInTheLog)
 {
-    panel.fontSize1 = QStringLiteral(" 12 ");
-    panel.fontSize3 = QStringLiteral("16");
-    run(QStringLiteral("999"), 0, true);
+    panel.fontSize1 = u" 12 "_s;
+    panel.fontSize3 = u"16"_s;
+    run("999", 0, true);
     EXPECT_EQ(pageLines(), head("12", "16", false)) << "no label, no closing tags";
     EXPECT_TRUE(said.isEmpty());
     EXPECT_EQ(filesInTemp(), QStringList{LabelPageName});
@@ -641,77 +485,73 @@ TEST_F(Page, FontSizesThatAreNoNumberFallBackAndOnlyAPageNobodyPrintsPrintsItsel
     for (const auto &[s1, s3] : {std::pair{"abc", ""}, std::pair{"0", "-3"}}) {
         panel.fontSize1 = QString::fromLatin1(s1);
         panel.fontSize3 = QString::fromLatin1(s3);
-        run(QStringLiteral("999"), 0, false, false, false);
+        run("999", 0, false, false, false);
         EXPECT_EQ(pageLines(), head("11", "14", true)) << s1 << "/" << s3;
     }
 }
 
 TEST_F(Page, EachParcelGetsItsCodeAndPicture)
 {
-    doc(201, {{QStringLiteral("Packs"), 2}});
-    localdb::UpdateShipNum(log, QStringLiteral("201"), 8, ui); // already numbered: left as it is
-    run(QStringLiteral("201"), 0, true);
+    doc(201, {{"Packs", 2}});
+    localdb::UpdateShipNum(log, u"201"_s, 8, ui); // already numbered: left as it is
+    run("201", 0, true);
     const QStringList lines = pageLines();
-    EXPECT_TRUE(lines.contains(QStringLiteral(" <tr><td class=BMPBar colspan=2><img src='") + temp +
-                               QStringLiteral("\\nvbar01.bmp' width=166 height=60 border='0'>")));
-    EXPECT_TRUE(lines.contains(QStringLiteral(" <tr><td class=UPSCode colspan=2>5000-01</td></tr>")));
-    EXPECT_TRUE(lines.contains(QStringLiteral(" <tr><td class=UPSCode colspan=2>5000-02</td></tr>")));
-    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({QStringLiteral("</table>"), QStringLiteral("</BODY>"),
-                                                        QStringLiteral("</HTML>")}));
+    EXPECT_TRUE(lines.contains(u" <tr><td class=BMPBar colspan=2><img src='"_s + temp +
+                               u"\\nvbar01.bmp' width=166 height=60 border='0'>"_s));
+    EXPECT_TRUE(lines.contains(codeLine(u"5000-01"_s)));
+    EXPECT_TRUE(lines.contains(codeLine(u"5000-02"_s)));
+    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({u"</table>"_s, u"</BODY>"_s, u"</HTML>"_s}));
     EXPECT_EQ(lines.mid(0, head("11", "14", false).size()), head("11", "14", false));
     EXPECT_EQ(said, QStringList({SayBarcode, SayPage, SayBarcode, SayPage}));
-    EXPECT_EQ(scan({bmp(1), bmp(2)}), QStringList({QStringLiteral("5000-01"), QStringLiteral("5000-02")}));
+    EXPECT_EQ(scan({bmp(1), bmp(2)}), QStringList({u"5000-01"_s, u"5000-02"_s}));
 }
 
 TEST_F(Page, BarcodeOffMakesNoPictures)
 {
-    doc(202, {{QStringLiteral("Packs"), 2}});
-    run(QStringLiteral("202"), 0, false);
+    doc(202, {{"Packs", 2}});
+    run("202", 0, false);
     EXPECT_EQ(said, QStringList({SayPage, SayPage}));
     EXPECT_EQ(filesInTemp(), QStringList{LabelPageName});
-    EXPECT_FALSE(pageLines().join(QLatin1Char('\n')).contains(QStringLiteral("BMPBar colspan")));
+    EXPECT_FALSE(joined(pageLines()).contains(u"BMPBar colspan"_s));
 }
 
 TEST_F(Page, HundredParcelsOfTheLongestNumberScanBackWithTwoAndThreeDigitSuffixes)
 {
-    doc(203, {{QStringLiteral("Packs"), 100},
-              {QStringLiteral("UPSNum"), 999999999999999.0},
-              {QStringLiteral("UPSCode"), QStringLiteral("999999999999999-01")}});
-    run(QStringLiteral("203"), 0, true);
+    doc(203, {{"Packs", 100}, {"UPSNum", 999999999999999.0}, {"UPSCode", u"999999999999999-01"_s}});
+    run("203", 0, true);
     QStringList codes, files;
     for (int i = 1; i <= 100; ++i) {
-        codes << QStringLiteral("999999999999999-%1").arg(i, 2, 10, QLatin1Char('0'));
+        codes << u"999999999999999-%1"_s.arg(i, 2, 10, QChar(u'0'));
         files << bmp(i);
     }
-    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("/nvbar100.bmp")));
+    EXPECT_TRUE(QFile::exists(temp + u"/nvbar100.bmp"_s));
     EXPECT_EQ(scan(files), codes);
-    EXPECT_TRUE(pageLines().contains(QStringLiteral(" <tr><td class=UPSCode colspan=2>999999999999999-100</td></tr>")));
+    EXPECT_TRUE(pageLines().contains(codeLine(u"999999999999999-100"_s)));
 }
 
 TEST_F(Page, PalletGetsOneLabel)
 {
-    doc(204, {{QStringLiteral("Plates"), true}, {QStringLiteral("Packs"), 12}});
-    run(QStringLiteral("204"), -1, true);
+    doc(204, {{"Plates", true}, {"Packs", 12}});
+    run("204", -1, true);
     const QStringList lines = pageLines();
-    EXPECT_EQ(lines.count(QStringLiteral("</table>")), 1);
-    EXPECT_TRUE(lines.contains(QStringLiteral(" <tr><td class=UPSCode colspan=2>5000-01</td></tr>")))
-        << "nothing chosen is the classic layout";
-    EXPECT_TRUE(lines.contains(QStringLiteral("     <td width='20%' class=Ttl3>12</td>")));
-    EXPECT_EQ(scan({bmp(1)}), QStringList{QStringLiteral("5000-01")});
+    EXPECT_EQ(lines.count(u"</table>"_s), 1);
+    EXPECT_TRUE(lines.contains(codeLine(u"5000-01"_s))) << "nothing chosen is the classic layout";
+    EXPECT_TRUE(lines.contains(u"     <td width='20%' class=Ttl3>12</td>"_s));
+    EXPECT_EQ(scan({bmp(1)}), QStringList{u"5000-01"_s});
     EXPECT_FALSE(QFile::exists(bmp(2)));
 }
 
 TEST_F(Page, LayoutIndexChoosesTheWriterAndAnUnknownOneWritesNoLabel)
 {
-    doc(205, {{QStringLiteral("Packs"), 2}});
-    run(QStringLiteral("205"), 1, false);
-    QStringList lines = pageLines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("     <td colspan='2' class=Ttl2>מס חבילה: 2 מתוך 2</td>")));
-    EXPECT_EQ(lines.count(QStringLiteral("</table>")), 2);
+    doc(205, {{"Packs", 2}});
+    run("205", 1, false);
+    const QStringList lines = pageLines();
+    EXPECT_TRUE(lines.contains(u"     <td colspan='2' class=Ttl2>מס חבילה: 2 מתוך 2</td>"_s));
+    EXPECT_EQ(lines.count(u"</table>"_s), 2);
 
     said.clear();
-    run(QStringLiteral("205"), 2, true);
-    EXPECT_EQ(pageLines(), head("11", "14", false) + QStringList({QStringLiteral("</BODY>"), QStringLiteral("</HTML>")}));
+    run("205", 2, true);
+    EXPECT_EQ(pageLines(), head("11", "14", false) + QStringList({u"</BODY>"_s, u"</HTML>"_s}));
     EXPECT_EQ(said, QStringList({SayPage, SayPage}));
     EXPECT_EQ(filesInTemp(), QStringList{LabelPageName});
 }
@@ -719,59 +559,53 @@ TEST_F(Page, LayoutIndexChoosesTheWriterAndAnUnknownOneWritesNoLabel)
 TEST_F(Page, LogoIsUsedOnlyWhenItsFileExists)
 {
     doc(206);
-    panel.logo = dir.path() + QStringLiteral("/missing.jpg");
-    run(QStringLiteral("206"), 0, false, true);
-    EXPECT_TRUE(pageLines().contains(QStringLiteral("     <td class=Ttl1>נורבק</td>")));
+    panel.logo = dir.path() + u"/missing.jpg"_s;
+    run("206", 0, false, true);
+    EXPECT_TRUE(pageLines().contains(u"     <td class=Ttl1>נורבק</td>"_s));
 
-    panel.logo = dir.path() + QStringLiteral("/logo.jpg");
+    panel.logo = dir.path() + u"/logo.jpg"_s;
     test::writeBytes(panel.logo, "jpeg");
-    run(QStringLiteral("206"), 0, false, true);
-    EXPECT_TRUE(pageLines().contains(QStringLiteral("     <td><img src='") + panel.logo + QStringLiteral("' border='0'></td>")));
+    run("206", 0, false, true);
+    EXPECT_TRUE(pageLines().contains(u"     <td><img src='"_s + panel.logo + u"' border='0'></td>"_s));
 }
 
 TEST_F(Page, SecondDocumentOnThePageNeverOverwritesTheFirstsPictures)
 {
-    doc(207, {{QStringLiteral("Packs"), 2}});
-    doc(207, {{QStringLiteral("WizFileID"), 13}, {QStringLiteral("UPSNum"), 6000.0},
-              {QStringLiteral("UPSCode"), QStringLiteral("6000-01")}});
-    run(QStringLiteral("207"), 0, true, false, true, 0);
-    const QStringList codes = scan({bmp(1), bmp(2), bmp(3)});
-    EXPECT_EQ(codes.size(), 3);
-    EXPECT_TRUE(codes.contains(QStringLiteral("6000-01")));
-    EXPECT_TRUE(codes.contains(QStringLiteral("5000-02")));
-    EXPECT_TRUE(codes.contains(QStringLiteral("5000-01")));
+    doc(207, {{"Packs", 2}});
+    doc(207, {{"WizFileID", 13}, {"UPSNum", 6000.0}, {"UPSCode", u"6000-01"_s}});
+    run("207", 0, true, false, true, 0);
+    QStringList codes = scan({bmp(1), bmp(2), bmp(3)});
+    codes.sort();
+    EXPECT_EQ(codes, QStringList({u"5000-01"_s, u"5000-02"_s, u"6000-01"_s}));
 }
 
 TEST_F(Page, PackageCodesRefuseUnnumberedAndOddNumbers)
 {
-    EXPECT_EQ(test::caught([] { PackageCode(QVariant(), QVariant(), 1, QStringLiteral("9")); }).number(),
-              err::InvalidPropertyValue);
-    EXPECT_NE(test::caught([] { PackageCode(1e15, QStringLiteral("1e15-01"), 2, {}); }).number(), 0)
-        << "more than 15 digits";
-    EXPECT_NE(test::caught([] { PackageCode(50.5, QStringLiteral("50.5-01"), 2, {}); }).number(), 0);
+    EXPECT_EQ(test::caught([] { PackageCode(QVariant(), QVariant(), 1, u"9"_s); }).number(), err::InvalidPropertyValue);
+    EXPECT_NE(test::caught([] { PackageCode(1e15, u"1e15-01"_s, 2, {}); }).number(), 0) << "more than 15 digits";
+    EXPECT_NE(test::caught([] { PackageCode(50.5, u"50.5-01"_s, 2, {}); }).number(), 0);
 }
 
 TEST_F(Page, FailedBuildLeavesNoPageThatLooksWhole)
 {
-    doc(301, {{QStringLiteral("UPSNum"), QVariant()}, {QStringLiteral("UPSCode"), QVariant()}});
+    doc(301, {{"UPSNum", QVariant()}, {"UPSCode", QVariant()}});
     test::writeBytes(fs::nativePath(page), "<HTML>an earlier run's labels</HTML>");
-    const Error e = test::caught([&] { run(QStringLiteral("301"), 0, true); });
+    const Error e = test::caught([&] { run("301", 0, true); });
     EXPECT_EQ(e.number(), err::InvalidPropertyValue);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("301"))) << e.what();
-    EXPECT_TRUE(filesInTemp().isEmpty()) << filesInTemp().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(e.description().contains(u"301"_s)) << e.what();
+    EXPECT_TRUE(filesInTemp().isEmpty()) << joined(filesInTemp()).toStdString();
 
     // A picture that cannot be written: the run stops at once, nothing stays.
-    doc(302, {{QStringLiteral("Packs"), 3}});
+    doc(302, {{"Packs", 3}});
     said.clear();
     const QString good = temp;
-    temp = dir.path() + QStringLiteral("/no such folder");
-    const Error pic = test::caught([&] { run(QStringLiteral("302"), 0, true); });
+    temp = dir.path() + u"/no such folder"_s;
+    const Error pic = test::caught([&] { run("302", 0, true); });
     temp = good;
     EXPECT_EQ(pic.number(), 75) << pic.what();
     EXPECT_EQ(said, QStringList{SayBarcode}) << "no retry";
     EXPECT_TRUE(filesInTemp().isEmpty());
 
-    const Error ref = test::caught([&] { run(QStringLiteral("302 Or 1=1"), 0, false); });
-    EXPECT_EQ(ref.number(), err::TypeMismatch);
+    EXPECT_EQ(test::caught([&] { run("302 Or 1=1", 0, false); }).number(), err::TypeMismatch);
     EXPECT_TRUE(filesInTemp().isEmpty());
 }
