@@ -31,14 +31,18 @@ IndexDef index(const char *name, QStringList fields, bool primary, bool unique)
     return IndexDef{QString::fromUtf8(name), std::move(fields), primary, unique};
 }
 
+void addItem(Recordset &rs, int code, int ref, const QString &name = QString())
+{
+    rs.addNew();
+    rs.setValue("Code", code);
+    rs.setValue("Ref", ref);
+    if (!name.isNull())
+        rs.setValue("Name", name);
+    rs.update();
+}
+
 class Engine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        path = dir.path() + QStringLiteral("/log.ndb");
-    }
-
     // A small log: one table with every type, keyed by an auto-increment
     // field, with a unique text index.
     Database makeLog()
@@ -54,18 +58,15 @@ protected:
         return db;
     }
 
-    void addItem(Recordset &rs, int code, int ref, const QString &name)
-    {
-        rs.addNew();
-        rs.setValue("Code", code);
-        rs.setValue("Ref", ref);
-        if (!name.isNull())
-            rs.setValue("Name", name);
-        rs.update();
-    }
-
     QTemporaryDir dir;
-    QString path;
+    QString path = dir.path() + QStringLiteral("/log.ndb");
+};
+
+// The small log made, with its table open for writing.
+class Items : public Engine {
+protected:
+    Database db = makeLog();
+    Recordset rs = db.openRecordset("tItems");
 };
 
 // ---------------------------------------------------------------------------
@@ -73,6 +74,7 @@ protected:
 
 TEST_F(Engine, CreateOpenAndTheFileErrors)
 {
+    ASSERT_TRUE(dir.isValid());
     {
         Database db = Database::create(path);
         EXPECT_TRUE(db.isOpen());
@@ -82,13 +84,12 @@ TEST_F(Engine, CreateOpenAndTheFileErrors)
     EXPECT_EQ(errorNumber([&] { Database::create(path); }), err::DatabaseExists);
 
     const QString missing = dir.path() + QStringLiteral("/none.ndb");
-    EXPECT_EQ(errorText([&] { Database::open(missing); }),
-              QStringLiteral("Could not find file '%1'.").arg(missing));
+    EXPECT_EQ(errorText([&] { Database::open(missing); }), QStringLiteral("Could not find file '%1'.").arg(missing));
     EXPECT_FALSE(QFile::exists(missing)) << "open must never create";
 
     // A folder that does not exist is an engine failure and leaves nothing.
-    const QString nofolder = dir.path() + QStringLiteral("/nofolder/x.ndb");
-    EXPECT_EQ(errorNumber([&] { Database::create(nofolder); }), err::EngineFailure);
+    EXPECT_EQ(errorNumber([&] { Database::create(dir.path() + QStringLiteral("/nofolder/x.ndb")); }),
+              err::EngineFailure);
 
     // A file that is no database is refused when it is opened.
     const QString text = dir.path() + QStringLiteral("/notes.ndb");
@@ -112,9 +113,8 @@ TEST_F(Engine, DeskPathsWithBackslashesNameTheSameFile)
 // ---------------------------------------------------------------------------
 // Schema
 
-TEST_F(Engine, SchemaReadsBackAsDefined)
+TEST_F(Items, SchemaReadsBackAsDefined)
 {
-    Database db = makeLog();
     const QList<FieldDef> f = db.fields("TITEMS");
     ASSERT_EQ(f.size(), 7);
     const FieldType types[] = {FieldType::Long,   FieldType::Integer, FieldType::Long, FieldType::Double,
@@ -131,23 +131,22 @@ TEST_F(Engine, SchemaReadsBackAsDefined)
     db.appendIndex("tOther", index("PrimaryKey", {"Code"}, true, true));
     db.appendIndex("tOther", index("SecondKey", {"Code", "Name"}, false, false));
 
-    const auto same = [](const IndexDef &a, const IndexDef &b) {
-        return a.name == b.name && a.fields == b.fields && a.primary == b.primary && a.unique == b.unique;
+    const auto same = [](const QList<IndexDef> &got, const QList<IndexDef> &want) {
+        bool ok = got.size() == want.size();
+        for (qsizetype i = 0; ok && i < got.size(); ++i)
+            ok = got[i].name == want[i].name && got[i].fields == want[i].fields && got[i].primary == want[i].primary
+                 && got[i].unique == want[i].unique;
+        return ok;
     };
-    const QList<IndexDef> ix = db.indexes("tOther");
-    ASSERT_EQ(ix.size(), 2);
-    EXPECT_TRUE(same(ix[0], index("PrimaryKey", {"Code"}, true, true)));
-    EXPECT_TRUE(same(ix[1], index("SecondKey", {"Code", "Name"}, false, false)));
+    EXPECT_TRUE(same(db.indexes("tOther"),
+                     {index("PrimaryKey", {"Code"}, true, true), index("SecondKey", {"Code", "Name"}, false, false)}));
     // The primary key on the auto-increment field is reported like any other.
-    const QList<IndexDef> items = db.indexes("tItems");
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_TRUE(same(items[0], index("PrimaryKey", {"ID"}, true, true)));
-    EXPECT_TRUE(same(items[1], index("ByName", {"Name"}, false, true)));
+    EXPECT_TRUE(same(db.indexes("tItems"),
+                     {index("PrimaryKey", {"ID"}, true, true), index("ByName", {"Name"}, false, true)}));
 }
 
-TEST_F(Engine, AlreadyExistsIsToldApartFromOtherFailures)
+TEST_F(Items, AlreadyExistsIsToldApartFromOtherFailures)
 {
-    Database db = makeLog();
     EXPECT_EQ(errorText([&] { db.appendTable(TableDef{"TITEMS", {field("X", FieldType::Long)}}); }),
               "Table 'TITEMS' already exists.");
 
@@ -158,24 +157,18 @@ TEST_F(Engine, AlreadyExistsIsToldApartFromOtherFailures)
               "Field 'city' already defined.");
     EXPECT_EQ(db.fields("tItems").size(), 8);
 
-    EXPECT_EQ(errorNumber([&] { db.appendField("tNone", field("X", FieldType::Long)); }),
-              err::ItemNotFound);
+    EXPECT_EQ(errorNumber([&] { db.appendField("tNone", field("X", FieldType::Long)); }), err::ItemNotFound);
     EXPECT_EQ(errorNumber([&] { db.fields("tNone"); }), err::ItemNotFound);
 }
 
 // ---------------------------------------------------------------------------
 // Text order
 
-TEST_F(Engine, TextSortsInHebrewOrderAndIgnoresCase)
+TEST_F(Items, TextSortsInHebrewOrderAndIgnoresCase)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     const QStringList words = {"Zebra", "תמר", "גמל", "אבא", "apple", "שלום", "בית", "מים", "דג"};
-    int n = 0;
-    for (const QString &w : words) {
-        ++n;
-        addItem(rs, n, n, w);
-    }
+    for (int i = 1; i <= words.size(); ++i)
+        addItem(rs, i, i, words[i - 1]);
 
     Recordset sorted = db.openRecordset("SELECT Name FROM tItems ORDER BY Name", RecordsetType::Snapshot);
     QStringList got;
@@ -197,10 +190,8 @@ TEST_F(Engine, TextSortsInHebrewOrderAndIgnoresCase)
 // ---------------------------------------------------------------------------
 // Values
 
-TEST_F(Engine, ValuesReadBackByFieldType)
+TEST_F(Items, ValuesReadBackByFieldType)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     rs.addNew();
     rs.setValue("Code", 7);
     rs.setValue("Amount", 12.5);
@@ -226,20 +217,17 @@ TEST_F(Engine, ValuesReadBackByFieldType)
     EXPECT_EQ(rs.value("When").toDateTime(), QDateTime(QDate(2006, 2, 28), QTime(13, 5)));
     Recordset raw = db.openRecordset("SELECT [When] || '' AS T FROM tItems", RecordsetType::Snapshot);
     EXPECT_EQ(raw.value("T").toString(), "2006-02-28 13:05:00");
-
 }
 
-TEST_F(Engine, ValuesThatDoNotFitAreRefused)
+TEST_F(Items, ValuesThatDoNotFitAreRefused)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     rs.addNew();
-    EXPECT_EQ(errorNumber([&] { rs.setValue("Code", 32768); }), err::Overflow);
-    EXPECT_EQ(errorNumber([&] { rs.setValue("Code", -40000.0); }), err::Overflow);
-    EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", qlonglong(1) << 31); }), err::Overflow);
-    EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", "12ab"); }), err::ConversionError);
-    EXPECT_EQ(errorNumber([&] { rs.setValue("When", "soon"); }), err::ConversionError);
-    EXPECT_EQ(errorNumber([&] { rs.setValue("Done", "maybe"); }), err::ConversionError);
+    const struct { const char *name; QVariant value; int error; } misfits[] = {
+        {"Code", 32768, err::Overflow},           {"Code", -40000.0, err::Overflow},
+        {"Ref", qlonglong(1) << 31, err::Overflow}, {"Ref", "12ab", err::ConversionError},
+        {"When", "soon", err::ConversionError},   {"Done", "maybe", err::ConversionError}};
+    for (const auto &m : misfits)
+        EXPECT_EQ(errorNumber([&] { rs.setValue(m.name, m.value); }), m.error) << m.name;
     rs.setValue("Code", -32768);
     rs.setValue("Ref", " 42 ");
 
@@ -259,20 +247,17 @@ TEST_F(Engine, ValuesThatDoNotFitAreRefused)
 // ---------------------------------------------------------------------------
 // Walking
 
-TEST_F(Engine, WalkingRowsInQueryOrder)
+TEST_F(Items, WalkingRowsInQueryOrder)
 {
-    Database db = makeLog();
-    {
-        Recordset empty = db.openRecordset("tItems");
-        EXPECT_TRUE(empty.eof());
-        EXPECT_TRUE(empty.bof());
-        EXPECT_EQ(empty.recordCount(), 0);
-        EXPECT_EQ(errorNumber([&] { empty.moveFirst(); }), err::NoCurrentRecord);
-        EXPECT_EQ(errorNumber([&] { empty.value("Code"); }), err::NoCurrentRecord);
-        for (int i = 1; i <= 3; ++i)
-            addItem(empty, i, 10 * i, QString());
-    }
-    Recordset rs = db.openRecordset("SELECT Code, Ref AS Reference FROM tItems ORDER BY Ref DESC");
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.bof());
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_EQ(errorNumber([&] { rs.moveFirst(); }), err::NoCurrentRecord);
+    EXPECT_EQ(errorNumber([&] { rs.value("Code"); }), err::NoCurrentRecord);
+    for (int i = 1; i <= 3; ++i)
+        addItem(rs, i, 10 * i);
+
+    rs = db.openRecordset("SELECT Code, Ref AS Reference FROM tItems ORDER BY Ref DESC");
     EXPECT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.fieldNames(), (QStringList{"Code", "Reference"}));
     EXPECT_EQ(rs.value("REFERENCE").toInt(), 30);
@@ -299,13 +284,11 @@ TEST_F(Engine, WalkingRowsInQueryOrder)
 // ---------------------------------------------------------------------------
 // Writing rows
 
-TEST_F(Engine, EditWritesExactlyTheCurrentRow)
+TEST_F(Items, EditWritesExactlyTheCurrentRow)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     // Twin rows: nothing but the row's own identity tells them apart.
-    addItem(rs, 8, 1234, QString());
-    addItem(rs, 8, 1234, QString());
+    addItem(rs, 8, 1234);
+    addItem(rs, 8, 1234);
     EXPECT_EQ(errorNumber([&] { rs.update(); }), err::UpdateWithoutEdit);
     EXPECT_EQ(errorNumber([&] { rs.setValue("Ref", 1); }), err::UpdateWithoutEdit);
 
@@ -332,10 +315,9 @@ TEST_F(Engine, EditWritesExactlyTheCurrentRow)
     EXPECT_EQ(db.openRecordset("SELECT Ref FROM tItems WHERE Ref IN (5, 6)").recordCount(), 0);
 }
 
-TEST_F(Engine, AddedRowsJoinTheSetWithTheirKey)
+TEST_F(Items, AddedRowsJoinTheSetWithTheirKey)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("SELECT * FROM tItems WHERE Code > 0");
+    rs = db.openRecordset("SELECT * FROM tItems WHERE Code > 0");
     addItem(rs, 1, 10, "one");
     EXPECT_TRUE(rs.eof()) << "the position stays where it was before AddNew";
     EXPECT_EQ(rs.recordCount(), 1);
@@ -347,12 +329,10 @@ TEST_F(Engine, AddedRowsJoinTheSetWithTheirKey)
     EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), 3164);
 }
 
-TEST_F(Engine, DeletedRowHasNoValuesUntilTheCursorMoves)
+TEST_F(Items, DeletedRowHasNoValuesUntilTheCursorMoves)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     for (int i = 1; i <= 3; ++i)
-        addItem(rs, i, i, QString());
+        addItem(rs, i, i);
     rs.moveFirst();
     rs.moveNext();
     rs.remove();
@@ -367,10 +347,8 @@ TEST_F(Engine, DeletedRowHasNoValuesUntilTheCursorMoves)
     EXPECT_EQ(db.openRecordset("tItems").recordCount(), 1);
 }
 
-TEST_F(Engine, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
+TEST_F(Items, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     addItem(rs, 1, 1, "same");
     rs.addNew();
     rs.setValue("Name", "SAME");
@@ -382,33 +360,30 @@ TEST_F(Engine, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
     EXPECT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(db.openRecordset("tItems").recordCount(), 2);
 
-    EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO tItems (ID, Name) VALUES (1, 'x')"); }),
-              err::DuplicateKey);
+    EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO tItems (ID, Name) VALUES (1, 'x')"); }), err::DuplicateKey);
 }
 
-TEST_F(Engine, ReadOnlySetsRefuseWrites)
+TEST_F(Items, ReadOnlySetsRefuseWrites)
 {
-    Database db = makeLog();
-    Recordset seed = db.openRecordset("tItems");
-    addItem(seed, 1, 1, "a");
-    const auto refuses = [&](const QString &source, RecordsetType type) {
-        Recordset rs = db.openRecordset(source, type);
-        EXPECT_FALSE(rs.updatable()) << source.toStdString();
-        EXPECT_EQ(errorNumber([&] { rs.edit(); }), err::ReadOnly) << source.toStdString();
-        EXPECT_EQ(errorNumber([&] { rs.addNew(); }), err::ReadOnly);
-        EXPECT_EQ(errorNumber([&] { rs.remove(); }), err::ReadOnly);
-    };
-    refuses("tItems", RecordsetType::Snapshot);
-    refuses("SELECT * FROM tItems", RecordsetType::Snapshot);
-    refuses("SELECT Max(Ref) As M FROM tItems", RecordsetType::Dynaset);
-    refuses("SELECT Code, Count(*) FROM tItems GROUP BY Code", RecordsetType::Dynaset);
-    refuses("SELECT a.Code FROM tItems a LEFT JOIN tItems b ON b.ID = a.ID", RecordsetType::Dynaset);
-    refuses("SELECT a.Code FROM tItems a, tItems b", RecordsetType::Dynaset);
-    refuses("SELECT DISTINCT Code FROM tItems", RecordsetType::Dynaset);
+    addItem(rs, 1, 1, "a");
+    const std::pair<const char *, RecordsetType> sources[] = {
+        {"tItems", RecordsetType::Snapshot},
+        {"SELECT * FROM tItems", RecordsetType::Snapshot},
+        {"SELECT Max(Ref) As M FROM tItems", RecordsetType::Dynaset},
+        {"SELECT Code, Count(*) FROM tItems GROUP BY Code", RecordsetType::Dynaset},
+        {"SELECT a.Code FROM tItems a LEFT JOIN tItems b ON b.ID = a.ID", RecordsetType::Dynaset},
+        {"SELECT a.Code FROM tItems a, tItems b", RecordsetType::Dynaset},
+        {"SELECT DISTINCT Code FROM tItems", RecordsetType::Dynaset}};
+    for (const auto &[source, type] : sources) {
+        Recordset ro = db.openRecordset(source, type);
+        EXPECT_FALSE(ro.updatable()) << source;
+        EXPECT_EQ(errorNumber([&] { ro.edit(); }), err::ReadOnly) << source;
+        EXPECT_EQ(errorNumber([&] { ro.addNew(); }), err::ReadOnly) << source;
+        EXPECT_EQ(errorNumber([&] { ro.remove(); }), err::ReadOnly) << source;
+    }
 
     // An aggregate inside a subquery leaves the outer rows writable.
-    Recordset rs = db.openRecordset(
-        "SELECT i.Code FROM tItems AS i WHERE i.Ref = (SELECT Max(Ref) FROM tItems)");
+    rs = db.openRecordset("SELECT i.Code FROM tItems AS i WHERE i.Ref = (SELECT Max(Ref) FROM tItems)");
     EXPECT_TRUE(rs.updatable());
     rs.edit();
     rs.setValue("Code", 5);
@@ -419,10 +394,8 @@ TEST_F(Engine, ReadOnlySetsRefuseWrites)
 // ---------------------------------------------------------------------------
 // Finding
 
-TEST_F(Engine, FindWalksMatchesInSetOrder)
+TEST_F(Items, FindWalksMatchesInSetOrder)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     addItem(rs, 8, 1234, "Alpha");
     addItem(rs, 8, 1235, "beta");
     addItem(rs, 2, 1234, "gamma");
@@ -449,18 +422,15 @@ TEST_F(Engine, FindWalksMatchesInSetOrder)
 // ---------------------------------------------------------------------------
 // Statements and transactions
 
-TEST_F(Engine, ExecuteReportsRowsAndRefusesHiddenStatements)
+TEST_F(Items, ExecuteReportsRowsAndRefusesHiddenStatements)
 {
-    Database db = makeLog();
-    Recordset rs = db.openRecordset("tItems");
     for (int i = 1; i <= 4; ++i)
-        addItem(rs, i, i, QString());
+        addItem(rs, i, i);
     db.execute("UPDATE tItems SET Done = True Where (1>0) And Ref >= 2");
     EXPECT_EQ(db.recordsAffected(), 3);
 
     // A value joined into the text must not smuggle in a second statement.
-    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = 0 WHERE Ref = 1; DELETE FROM tItems"); }),
-              3142);
+    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = 0 WHERE Ref = 1; DELETE FROM tItems"); }), 3142);
     EXPECT_EQ(errorNumber([&] { db.openRecordset("SELECT * FROM tItems; DELETE FROM tItems"); }), 3142);
     EXPECT_EQ(db.openRecordset("SELECT * FROM tItems WHERE Ref = 1").recordCount(), 1);
     db.execute("UPDATE tItems SET Ref = 5 WHERE Ref = 4;");
@@ -515,13 +485,9 @@ TEST_F(Engine, RecordsetOutlivesItsDatabase)
 
 TEST_F(Engine, AFileIndexedUnderAnotherCollatorIsReindexed)
 {
-    {
-        Database db = makeLog();
-        db.execute("PRAGMA user_version = 0");
-    }
+    makeLog().execute("PRAGMA user_version = 0");
     Database db = Database::open(path);
-    Recordset v = db.openRecordset("PRAGMA user_version", RecordsetType::Snapshot);
-    EXPECT_NE(v.value(0).toLongLong(), 0);
+    EXPECT_NE(db.openRecordset("PRAGMA user_version", RecordsetType::Snapshot).value(0).toLongLong(), 0);
 }
 
 } // namespace
