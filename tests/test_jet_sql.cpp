@@ -1,6 +1,8 @@
 // The desk's own query texts, translated and run against a shipping log with
 // the real tDocs/tCarrier schema: the rows they pick are what the desk relies on.
 
+#include "Caught.h"
+#include "QueryTexts.h"
 #include "platform/JetSql.h"
 #include "platform/LocalDb.h"
 
@@ -62,30 +64,23 @@ protected:
         ASSERT_TRUE(dir.isValid());
         db = std::make_unique<Database>(Database::create(dir.path() + "/nvship.ndb"));
 
-        TableDef docs;
-        docs.name = "tDocs";
-        docs.fields = {FieldDef{"DocID", L, 0, true},
-                       f("WizFileID", I), f("Reference1", L), f("DocDate", T), f("DueDate", T),
-                       f("RefDate", T), f("Reference2", S, 20), f("CustNum", S, 15),
-                       f("CustName", S, 100), f("Address1", S, 254), f("Address2", S, 254),
-                       f("Zip", S, 10), f("Phone", S, 50), f("Mobile", S, 50), f("Contact", S, 50),
-                       f("TrnspCode", I), f("NumAtCard", S, 20), f("DocTotal", D), f("UPSNum", D),
-                       f("UPSCode", S, 20), f("ToUPSNum", D), f("Weight", D), f("PayType", S, 20),
-                       f("CargoDetails", S, 200), f("Remarks", S, 200), f("Packs", I),
-                       f("Plates", B), f("OKPrint", B), f("PrintDate", T), f("OKToSend", B),
-                       f("WasSent", B), f("SentDate", T), f("FileNum", L), f("CODType", B),
-                       f("CODDate", T), f("CODValue", D), f("CODRemark", S, 200)};
-        db->appendTable(docs);
+        db->appendTable(TableDef{
+            "tDocs",
+            {FieldDef{"DocID", L, 0, true}, f("WizFileID", I), f("Reference1", L), f("DocDate", T), f("DueDate", T),
+             f("RefDate", T), f("Reference2", S, 20), f("CustNum", S, 15), f("CustName", S, 100), f("Address1", S, 254),
+             f("Address2", S, 254), f("Zip", S, 10), f("Phone", S, 50), f("Mobile", S, 50), f("Contact", S, 50),
+             f("TrnspCode", I), f("NumAtCard", S, 20), f("DocTotal", D), f("UPSNum", D), f("UPSCode", S, 20),
+             f("ToUPSNum", D), f("Weight", D), f("PayType", S, 20), f("CargoDetails", S, 200), f("Remarks", S, 200),
+             f("Packs", I), f("Plates", B), f("OKPrint", B), f("PrintDate", T), f("OKToSend", B), f("WasSent", B),
+             f("SentDate", T), f("FileNum", L), f("CODType", B), f("CODDate", T), f("CODValue", D),
+             f("CODRemark", S, 200)}});
         db->appendIndex("tDocs", IndexDef{"PrimaryKey", {"DocID"}, true, true});
         db->appendIndex("tDocs", IndexDef{"SecondKey", {"WizFileID", "Reference1"}, false, false});
 
-        TableDef carriers;
-        carriers.name = "tCarrier";
-        carriers.fields = {f("TrnspCode", I),    f("TrnspName", S, 50),    f("FromShipNum", D),
-                           f("ToShipNum", D),    f("Email", S, 50),        f("EmailSubject", S, 50),
-                           f("EmailMessage", S, 50), f("OutFile", S, 150), f("FromFileNum", L),
-                           f("SuppCode", S, 20)};
-        db->appendTable(carriers);
+        db->appendTable(TableDef{"tCarrier",
+                                 {f("TrnspCode", I), f("TrnspName", S, 50), f("FromShipNum", D), f("ToShipNum", D),
+                                  f("Email", S, 50), f("EmailSubject", S, 50), f("EmailMessage", S, 50),
+                                  f("OutFile", S, 150), f("FromFileNum", L), f("SuppCode", S, 20)}});
         db->appendIndex("tCarrier", IndexDef{"PrimaryKey", {"TrnspCode"}, true, true});
 
         // The upgrade's two fields, added as it adds them.
@@ -112,31 +107,26 @@ protected:
         db->commitTrans();
     }
 
-    static void addCarrier(Recordset &rs, int code, const QString &name, double from,
-                           const QVariant &isDefault)
+    using Values = std::initializer_list<std::pair<const char *, QVariant>>;
+    // A new row, or the current row changed, with `values` written.
+    static void add(Recordset &rs, Values values) { write(rs, values, true); }
+    static void change(Recordset &rs, Values values) { write(rs, values, false); }
+    static void write(Recordset &rs, Values values, bool asNew)
     {
-        rs.addNew();
-        rs.setValue("TrnspCode", code);
-        rs.setValue("TrnspName", name);
-        rs.setValue("FromShipNum", from);
-        rs.setValue("FromFileNum", 1);
-        rs.setValue("IsDefault", isDefault);
+        asNew ? rs.addNew() : rs.edit();
+        for (const auto &[name, value] : values)
+            rs.setValue(name, value);
         rs.update();
     }
-
-    static void addDoc(Recordset &rs, int ref, int type, int carrier, QDate date, bool ok,
-                       const QVariant &sent)
+    static void addCarrier(Recordset &rs, int code, const QString &name, double from, const QVariant &isDefault)
     {
-        rs.addNew();
-        rs.setValue("WizFileID", type);
-        rs.setValue("Reference1", ref);
-        rs.setValue("RefDate", date);
-        rs.setValue("TrnspCode", carrier);
-        rs.setValue("CustName", QStringLiteral("לקוח %1").arg(ref));
-        rs.setValue("OKToSend", ok);
-        rs.setValue("WasSent", sent);
-        rs.setValue("Packs", 1);
-        rs.update();
+        add(rs, {{"TrnspCode", code}, {"TrnspName", name}, {"FromShipNum", from}, {"FromFileNum", 1},
+                 {"IsDefault", isDefault}});
+    }
+    static void addDoc(Recordset &rs, int ref, int type, int carrier, QDate date, bool ok, const QVariant &sent)
+    {
+        add(rs, {{"WizFileID", type}, {"Reference1", ref}, {"RefDate", date}, {"TrnspCode", carrier},
+                 {"CustName", QStringLiteral("לקוח %1").arg(ref)}, {"OKToSend", ok}, {"WasSent", sent}, {"Packs", 1}});
     }
 
     // The Reference1 of every row the query selects, in its order.
@@ -157,49 +147,20 @@ protected:
 
     QString failure(const QString &statement)
     {
-        try {
-            db->execute(statement);
-        } catch (const Error &e) {
-            return QString::number(e.number()) + ": " + e.description();
-        }
-        return {};
+        const Error e = test::caught([&] { db->execute(statement); });
+        return e.number() ? QString::number(e.number()) + ": " + e.description() : QString();
     }
 
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
 };
 
-const QString BuildSQLHead = QStringLiteral(
-    "SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum"
-    ", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact"
-    ", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode"
-    ", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails"
-    ", tDocs.Remarks, tDocs.Packs, tDocs.Plates"
-    ", tDocs.OKPrint, tDocs.PrintDate, tDocs.NumAtCard"
-    ", tDocs.CODType, tDocs.CODDate"
-    ", tDocs.CODValue, tDocs.CODRemark"
-    ", tCarrier.TrnspName"
-    " FROM tDocs LEFT JOIN tCarrier"
-    " ON tCarrier.TrnspCode = tDocs.TrnspCode"
-    " WHERE tDocs.WizFileID >= 0");
-
-const QString ForFileHead = QStringLiteral(
-    "SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum"
-    ", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact"
-    ", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode"
-    ", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails, tDocs.City"
-    ", tDocs.Remarks, tDocs.Packs, tDocs.OKPrint, tDocs.PrintDate, tDocs.SentDate"
-    ", tDocs.CODValue, tDocs.CODRemark, tDocs.CODDate, tDocs.Plates"
-    " FROM tDocs");
-
-const QString FullWhere = QStringLiteral(
-    " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend And (tDocs.WasSent Is Null Or "
-    "Not tDocs.WasSent) And tDocs.Reference1 >= 100 And tDocs.Reference1 <= 200 And "
-    "tDocs.RefDate >= #02/01/2006# And tDocs.RefDate <= #02/28/2006#");
+using test::FileQueryHead;
+using test::LabelQuery;
 
 TEST_F(ShippingLog, LabelQueryJoinsTheCarrierName)
 {
-    Recordset all = db->openRecordset(BuildSQLHead);
+    Recordset all = db->openRecordset(LabelQuery);
     EXPECT_EQ(all.recordCount(), 9);
     EXPECT_EQ(all.fieldCount(), 28);
     EXPECT_EQ(all.fieldNames().last(), "TrnspName");
@@ -209,7 +170,7 @@ TEST_F(ShippingLog, LabelQueryJoinsTheCarrierName)
     ASSERT_FALSE(all.noMatch());
     EXPECT_EQ(all.value("TrnspName").toString(), "דואר ישראל");
 
-    Recordset one = db->openRecordset(BuildSQLHead + " And tDocs.WizFileID = 2 And tDocs.Reference1 = 1234");
+    Recordset one = db->openRecordset(LabelQuery + " And tDocs.WizFileID = 2 And tDocs.Reference1 = 1234");
     ASSERT_EQ(one.recordCount(), 1);
     EXPECT_EQ(one.value("Reference1").toInt(), 1234);
     EXPECT_FALSE(one.value("TrnspName").isValid()) << "a missing carrier reads as Null";
@@ -220,13 +181,13 @@ TEST_F(ShippingLog, TransferSelectionKeepsItsBounds)
 {
     // Both date bounds are inclusive of their day; the carrier, the send
     // marks and the reference range each drop their rows.
-    EXPECT_EQ(refs(ForFileHead + FullWhere + " ORDER BY tDocs.Reference1"), (QList<int>{150, 160}));
-    Recordset rs = db->openRecordset(ForFileHead + FullWhere + " ORDER BY tDocs.Reference1");
-    EXPECT_EQ(rs.fieldCount(), 27);
+    const QString full = FileQueryHead + test::FullFileWhere + " ORDER BY tDocs.Reference1";
+    EXPECT_EQ(refs(full), (QList<int>{150, 160}));
+    EXPECT_EQ(db->openRecordset(full).fieldCount(), 27);
 
-    EXPECT_EQ(refs(ForFileHead + " WHERE (1 > 0) ORDER BY tDocs.Reference1"),
+    EXPECT_EQ(refs(FileQueryHead + " WHERE (1 > 0) ORDER BY tDocs.Reference1"),
               (QList<int>{100, 150, 160, 170, 180, 190, 195, 250, 1234}));
-    EXPECT_EQ(refs(ForFileHead + " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend"
+    EXPECT_EQ(refs(FileQueryHead + " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend"
                                  " And (tDocs.WasSent Is Null Or Not tDocs.WasSent)"
                                  " ORDER BY tDocs.Reference1"),
               (QList<int>{100, 150, 160, 170, 250}));
@@ -234,19 +195,15 @@ TEST_F(ShippingLog, TransferSelectionKeepsItsBounds)
 
 TEST_F(ShippingLog, DocumentPickerListsAndEditsInReferenceOrder)
 {
-    const QString picker = QStringLiteral("SELECT tDocs.Reference1, tDocs.OKToSend, tDocs.UPSCode"
-                                          ", tDocs.PrintDate, tDocs.CustName, tDocs.SentDate"
-                                          " FROM tDocs"
-                                          " WHERE (1 > 0) And (tDocs.WasSent Is Null Or Not tDocs.WasSent)"
-                                          " ORDER BY tDocs.Reference1");
+    const QString picker = QStringLiteral("SELECT tDocs.Reference1, tDocs.OKToSend, tDocs.UPSCode, tDocs.PrintDate"
+                                          ", tDocs.CustName, tDocs.SentDate FROM tDocs WHERE (1 > 0)"
+                                          " And (tDocs.WasSent Is Null Or Not tDocs.WasSent) ORDER BY tDocs.Reference1");
     EXPECT_EQ(refs(picker, RecordsetType::Dynaset), (QList<int>{100, 150, 160, 170, 190, 195, 250, 1234}));
 
     Recordset grid = db->openRecordset(picker);
     ASSERT_TRUE(grid.updatable());
     grid.moveNext();
-    grid.edit();
-    grid.setValue("OKToSend", false);
-    grid.update();
+    change(grid, {{"OKToSend", false}});
     grid.moveNext();
     grid.remove();
     EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE Not OKToSend ORDER BY Reference1"),
@@ -269,13 +226,8 @@ TEST_F(ShippingLog, ShipmentNumbering)
 
     Recordset row = db->openRecordset("Select * From tDocs Where " + w);
     ASSERT_TRUE(row.updatable());
-    row.edit();
-    row.setValue("UPSNum", 5000.0);
-    row.setValue("UPSCode", "5000-01");
-    row.setValue("ToUPSNum", 5000.0);
-    row.setValue("PrintDate", QDateTime::currentDateTime());
-    row.setValue("OKToSend", true);
-    row.update();
+    change(row, {{"UPSNum", 5000.0}, {"UPSCode", "5000-01"}, {"ToUPSNum", 5000.0},
+                 {"PrintDate", QDateTime::currentDateTime()}, {"OKToSend", true}});
     db->execute("UPDATE tDocs SET UPSNum = 5007, ToUPSNum = 5009 WHERE Reference1 = 160");
     db->execute("UPDATE tDocs SET UPSNum = 9000 WHERE Reference1 = 195");
 
@@ -290,17 +242,11 @@ TEST_F(ShippingLog, FileNumberingMarksExactlyTheSelection)
     const QString maxFile = "Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = 3";
     EXPECT_FALSE(first(maxFile, "MaxNum").isValid());
 
-    Recordset sel = db->openRecordset("SELECT tDocs.WasSent, tDocs.SentDate, tDocs.FileNum FROM tDocs" + FullWhere);
+    Recordset sel = db->openRecordset("SELECT tDocs.WasSent, tDocs.SentDate, tDocs.FileNum FROM tDocs" + test::FullFileWhere);
     ASSERT_TRUE(sel.updatable());
     int marked = 0;
-    for (; !sel.eof(); sel.moveNext()) {
-        sel.edit();
-        sel.setValue("WasSent", true);
-        sel.setValue("SentDate", QDate(2006, 3, 2));
-        sel.setValue("FileNum", 100);
-        sel.update();
-        ++marked;
-    }
+    for (; !sel.eof(); sel.moveNext(), ++marked)
+        change(sel, {{"WasSent", true}, {"SentDate", QDate(2006, 3, 2)}, {"FileNum", 100}});
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE FileNum = 100 And WasSent ORDER BY Reference1"),
               (QList<int>{150, 160}));
@@ -333,9 +279,7 @@ TEST_F(ShippingLog, ImportAndCarrierLookUps)
     EXPECT_TRUE(docs.noMatch()) << "1234 is of type 2";
     docs.findFirst("WizFileID = 2 And Reference1 = 1234");
     ASSERT_FALSE(docs.noMatch());
-    docs.edit();
-    docs.setValue("CustName", "חדש");
-    docs.update();
+    change(docs, {{"CustName", "חדש"}});
     EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE CustName = 'חדש'"), QList<int>{1234});
 
     Recordset carriers = db->openRecordset("tCarrier");
@@ -354,36 +298,24 @@ TEST_F(ShippingLog, ImportAndCarrierLookUps)
 TEST_F(ShippingLog, EditorQueriesAreWritable)
 {
     Recordset doc = db->openRecordset(
-        "SELECT tDocs.DocID, tDocs.Reference1, tDocs.CustName"
-        ", tDocs.Address1, tDocs.Phone, tDocs.Mobile"
-        ", tDocs.DocTotal, tDocs.DueDate, tDocs.CargoDetails"
-        ", tDocs.CODType, tDocs.CODDate, tDocs.CODValue, tDocs.CODRemark"
-        ", tDocs.Packs, tDocs.Plates, tDocs.UPSNum, tDocs.TrnspCode, tDocs.City"
+        "SELECT tDocs.DocID, tDocs.Reference1, tDocs.CustName, tDocs.Address1, tDocs.Phone, tDocs.Mobile"
+        ", tDocs.DocTotal, tDocs.DueDate, tDocs.CargoDetails, tDocs.CODType, tDocs.CODDate, tDocs.CODValue"
+        ", tDocs.CODRemark, tDocs.Packs, tDocs.Plates, tDocs.UPSNum, tDocs.TrnspCode, tDocs.City"
         " FROM tDocs WHERE (1>0) And WizFileID = 8 And Reference1 = 150");
     ASSERT_EQ(doc.recordCount(), 1);
-    doc.edit();
-    doc.setValue("CODDate", QStringLiteral("15/03/2006"));
-    doc.setValue("Packs", "3");
-    doc.setValue("City", "חיפה");
-    doc.update();
+    change(doc, {{"CODDate", QStringLiteral("15/03/2006")}, {"Packs", "3"}, {"City", "חיפה"}});
     EXPECT_EQ(doc.value("CODDate").toDateTime().date(), QDate(2006, 3, 15));
-    doc.edit();
-    doc.setValue("CODDate", QVariant());
-    doc.update();
+    change(doc, {{"CODDate", QVariant()}});
     EXPECT_FALSE(doc.value("CODDate").isValid());
     EXPECT_EQ(refs("SELECT Reference1 FROM tDocs WHERE Packs = 3 And City = 'חיפה'"), QList<int>{150});
 
     Recordset grid = db->openRecordset(
-        "SELECT tCarrier.TrnspCode, tCarrier.TrnspName, tCarrier.FromShipNum, tCarrier.ToShipNum"
-        ", tCarrier.Email, tCarrier.EmailSubject, tCarrier.EmailMessage"
-        ", tCarrier.OutFile, tCarrier.FromFileNum, tCarrier.SuppCode"
-        ", tCarrier.IsDefault"
-        " FROM tCarrier");
+        "SELECT tCarrier.TrnspCode, tCarrier.TrnspName, tCarrier.FromShipNum, tCarrier.ToShipNum, tCarrier.Email"
+        ", tCarrier.EmailSubject, tCarrier.EmailMessage, tCarrier.OutFile, tCarrier.FromFileNum, tCarrier.SuppCode"
+        ", tCarrier.IsDefault FROM tCarrier");
     ASSERT_TRUE(grid.updatable());
     EXPECT_EQ(grid.fieldCount(), 11);
-    grid.edit();
-    grid.setValue("IsDefault", true);
-    grid.update();
+    change(grid, {{"IsDefault", true}});
     EXPECT_EQ(db->openRecordset("Select TrnspCode From tCarrier Where IsDefault").recordCount(), 2);
 }
 

@@ -2,6 +2,7 @@
 // selections and older logs expect them; the date forms decide which days a
 // selection takes.
 
+#include "QueryTexts.h"
 #include "localdb/Queries.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +10,18 @@
 #include "QtPrint.h"
 
 using namespace nv::localdb;
+using nv::test::FileQueryHead;
+using nv::test::LabelQuery;
 
-namespace {
+TEST(LabelQuery, TypeThenReferenceAreAppendedInThatOrderAndOnlyWhenGiven)
+{
+    EXPECT_EQ(BuildSQL(QString(), 0), LabelQuery);
+    EXPECT_EQ(BuildSQL(QString(), -3), LabelQuery) << "a negative type means any type";
+    EXPECT_EQ(BuildSQL(QStringLiteral("1234"), 2), LabelQuery + " And tDocs.WizFileID = 2 And tDocs.Reference1 = 1234");
+    EXPECT_EQ(BuildSQL(QStringLiteral("77"), 0), LabelQuery + " And tDocs.Reference1 = 77");
+}
 
-const char *const LabelColumns =
-    "SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum"
-    ", tDocs.CustName, tDocs.Phone, tDocs.Mobile, tDocs.Contact"
-    ", tDocs.Address1, tDocs.Address2, tDocs.Zip, tDocs.UPSNum, tDocs.UPSCode"
-    ", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails"
-    ", tDocs.Remarks, tDocs.Packs, tDocs.Plates"
-    ", tDocs.OKPrint, tDocs.PrintDate, tDocs.NumAtCard"
-    ", tDocs.CODType, tDocs.CODDate"
-    ", tDocs.CODValue, tDocs.CODRemark"
-    ", tCarrier.TrnspName"
-    " FROM tDocs LEFT JOIN tCarrier"
-    " ON tCarrier.TrnspCode = tDocs.TrnspCode"
-    " WHERE tDocs.WizFileID >= 0";
-
-FileFilter fullFilter()
+TEST(TransferSelection, EveryConditionInItsPlaceAndNoneLeavesTheBareClause)
 {
     FileFilter f;
     f.onlyNotSent = true;
@@ -34,52 +29,20 @@ FileFilter fullFilter()
     f.toRef = QStringLiteral("200");
     f.fromDate = QDate(2006, 2, 1);
     f.toDate = QDate(2006, 2, 28);
-    return f;
-}
+    EXPECT_EQ(BuildSQLWHEREForFile(true, 3, f), nv::test::FullFileWhere);
 
-} // namespace
-
-TEST(LabelQuery, AnyDocumentWhenTypeAndReferenceAreOpen)
-{
-    EXPECT_EQ(BuildSQL(QString(), 0), QString::fromUtf8(LabelColumns));
-    EXPECT_EQ(BuildSQL(QString(), -3), QString::fromUtf8(LabelColumns)) << "a negative type means any type";
-}
-
-TEST(LabelQuery, TypeThenReferenceAreAppendedInThatOrder)
-{
-    EXPECT_EQ(BuildSQL(QStringLiteral("1234"), 2),
-              QString::fromUtf8(LabelColumns) + QStringLiteral(" And tDocs.WizFileID = 2 And tDocs.Reference1 = 1234"));
-    EXPECT_EQ(BuildSQL(QStringLiteral("77"), 0), QString::fromUtf8(LabelColumns) + QStringLiteral(" And tDocs.Reference1 = 77"));
-}
-
-TEST(TransferSelection, NoConditionLeavesTheBareClause)
-{
     FileFilter none;
     none.fromDate = QDate(1899, 12, 30); // day zero: no bound
-    EXPECT_EQ(BuildSQLWHEREForFile(false, 0, none), QStringLiteral(" WHERE (1 > 0)"));
-    EXPECT_EQ(BuildSQLWHEREForFile(false, -5, FileFilter{}), QStringLiteral(" WHERE (1 > 0)"));
-}
-
-TEST(TransferSelection, EveryConditionInItsPlace)
-{
-    EXPECT_EQ(BuildSQLWHEREForFile(true, 3, fullFilter()),
-              QStringLiteral(" WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend"
-                             " And (tDocs.WasSent Is Null Or Not tDocs.WasSent)"
-                             " And tDocs.Reference1 >= 100 And tDocs.Reference1 <= 200"
-                             " And tDocs.RefDate >= #02/01/2006# And tDocs.RefDate <= #02/28/2006#"));
+    EXPECT_EQ(BuildSQLWHEREForFile(false, 0, none), " WHERE (1 > 0)");
+    EXPECT_EQ(BuildSQLWHEREForFile(false, -5, FileFilter{}), " WHERE (1 > 0)");
 }
 
 TEST(TransferSelection, FileQueryWrapsTheSelectionInReferenceOrder)
 {
     FileFilter f;
     f.fromDate = QDate(2024, 12, 31);
-    const QString sql = BuildSQLForFile(7, f);
-    EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT tDocs.Reference1, tDocs.RefDate, tDocs.Reference2, tDocs.CustNum, tDocs.CustName")));
-    EXPECT_TRUE(sql.contains(QStringLiteral(", tDocs.ToUPSNum, tDocs.Weight, tDocs.PayType, tDocs.CargoDetails, tDocs.City"
-                                            ", tDocs.Remarks, tDocs.Packs, tDocs.OKPrint, tDocs.PrintDate, tDocs.SentDate"
-                                            ", tDocs.CODValue, tDocs.CODRemark, tDocs.CODDate, tDocs.Plates FROM tDocs")));
-    EXPECT_TRUE(sql.endsWith(QStringLiteral(" FROM tDocs WHERE (1 > 0) And tDocs.TrnspCode = 7 And tDocs.OKToSend"
-                                            " And tDocs.RefDate >= #12/31/2024# ORDER BY tDocs.Reference1")));
+    EXPECT_EQ(BuildSQLForFile(7, f), FileQueryHead + " WHERE (1 > 0) And tDocs.TrnspCode = 7 And tDocs.OKToSend"
+                                                     " And tDocs.RefDate >= #12/31/2024# ORDER BY tDocs.Reference1");
 }
 
 TEST(TransferSelection, ReferenceBoundsMustBeWholeNumbersBeforeTheyRun)
@@ -95,45 +58,31 @@ TEST(TransferSelection, ReferenceBoundsMustBeWholeNumbersBeforeTheyRun)
     }
 }
 
-TEST(ErpDateLiteral, DayFirstTextsBecomeMonthFirstLiterals)
+TEST(ErpDateLiteral, DayFirstTextsBecomeMonthFirstLiteralsAndAnythingElseTheFixedOne)
 {
-    EXPECT_EQ(DateText2SQLText(QStringLiteral("04/03/06")), QStringLiteral("'03/04/2006'"));
-    EXPECT_EQ(DateText2SQLText(QStringLiteral("4/3/85")), QStringLiteral("'03/04/1985'"));
-    EXPECT_EQ(DateText2SQLText(QStringLiteral("04/03/2006")), QStringLiteral("'03/04/2006'"));
-    EXPECT_EQ(DateText2SQLText(QStringLiteral("01/01/2009")), QStringLiteral("'01/01/2009'"));
-    EXPECT_EQ(DateText2SQLText(QStringLiteral("31/12/79")), QStringLiteral("'12/31/2079'"));
-}
-
-TEST(ErpDateLiteral, AnythingElseFallsBackToTheFixedLiteral)
-{
+    for (const auto &[text, literal] : {std::pair{"04/03/06", "'03/04/2006'"}, {"4/3/85", "'03/04/1985'"},
+                                        {"04/03/2006", "'03/04/2006'"}, {"01/01/2009", "'01/01/2009'"},
+                                        {"31/12/79", "'12/31/2079'"}})
+        EXPECT_EQ(DateText2SQLText(QString::fromLatin1(text)), QString::fromLatin1(literal)) << text;
     for (const char *text : {"", "no date", "2006-03-04", "32/01/2006", "1/13/2006", "4/3", "'; drop table x --", "4/3/06/1"})
         EXPECT_EQ(DateText2SQLText(QString::fromLatin1(text)), QStringLiteral("'01/01/2000'")) << text;
 }
 
-TEST(DayMonthYear, TwoDigitYearWindow)
+TEST(DayMonthYear, TwoDigitYearWindowAndDaysAndMonthsOutOfRangeRollOver)
 {
-    EXPECT_EQ(DateText2Date(QStringLiteral("1/1/80")), QDate(1980, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("1/1/99")), QDate(1999, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("1/1/00")), QDate(2000, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("1/1/79")), QDate(2079, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("1/1/100")), QDate(100, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("15/06/1999")), QDate(1999, 6, 15));
-}
-
-TEST(DayMonthYear, OutOfRangeDaysAndMonthsRollOver)
-{
-    EXPECT_EQ(DateText2Date(QStringLiteral("31/02/2006")), QDate(2006, 3, 3));
-    EXPECT_EQ(DateText2Date(QStringLiteral("01/13/2006")), QDate(2007, 1, 1));
-    EXPECT_EQ(DateText2Date(QStringLiteral("00/03/2006")), QDate(2006, 2, 28));
-    EXPECT_EQ(DateText2Date(QStringLiteral("40/12/99")), QDate(2000, 1, 9));
+    const std::pair<const char *, QDate> days[] = {
+        {"1/1/80", QDate(1980, 1, 1)},       {"1/1/99", QDate(1999, 1, 1)},      {"1/1/00", QDate(2000, 1, 1)},
+        {"1/1/79", QDate(2079, 1, 1)},       {"1/1/100", QDate(100, 1, 1)},      {"15/06/1999", QDate(1999, 6, 15)},
+        {"31/02/2006", QDate(2006, 3, 3)},   {"01/13/2006", QDate(2007, 1, 1)},  {"00/03/2006", QDate(2006, 2, 28)},
+        {"40/12/99", QDate(2000, 1, 9)}};
+    for (const auto &[text, day] : days)
+        EXPECT_EQ(DateText2Date(QString::fromLatin1(text)), day) << text;
 }
 
 TEST(DayMonthYear, TextsThatCannotBeTakenApartGiveNoDate)
 {
-    EXPECT_FALSE(DateText2Date(QString()).has_value());
-    EXPECT_FALSE(DateText2Date(QStringLiteral("abc")).has_value());
-    EXPECT_FALSE(DateText2Date(QStringLiteral("/")).has_value());
-    EXPECT_FALSE(DateText2Date(QStringLiteral("1/1/99999999")).has_value());
+    for (const QString &text : {QString(), QStringLiteral("abc"), QStringLiteral("/"), QStringLiteral("1/1/99999999")})
+        EXPECT_FALSE(DateText2Date(text).has_value()) << text.toStdString();
 }
 
 TEST(LocalDateLiteral, MonthFirstBetweenNumberSigns)
