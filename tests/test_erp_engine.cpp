@@ -1,26 +1,20 @@
 #include "platform/ErpDb.h"
 
-#include "ErpServer.h"
-#include "QtPrint.h"
 #include "Caught.h"
+#include "ErpFixture.h"
+#include "ErpServer.h"
+#include "LogRows.h"
+#include "QtPrint.h"
+#include "SilentPort.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include <sqlite3.h>
-
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace nv;
 using namespace nv::erp;
@@ -29,12 +23,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 using test::caught;
-
-QString shown(const QVariant &v)
-{
-    return v.isValid() ? QStringLiteral("%1(%2)").arg(QString::fromLatin1(v.typeName()), v.toString())
-                       : QStringLiteral("Null");
-}
+using test::DemoCompany;
+using test::SilentPort;
 
 // QVariant's == converts between types ("1500.5" equals 1500.5), but the
 // type is half of what callers rely on.
@@ -48,9 +38,9 @@ QString shown(const QVariant &v)
         return ::testing::AssertionSuccess();
     QStringList a, e;
     for (const QVariant &v : actual)
-        a << shown(v);
+        a << test::shownValue(v);
     for (const QVariant &v : expected)
-        e << shown(v);
+        e << test::shownValue(v);
     return ::testing::AssertionFailure() << "got " << a.join(", ").toStdString() << "; expected "
                                          << e.join(", ").toStdString();
 }
@@ -58,6 +48,17 @@ QString shown(const QVariant &v)
 ::testing::AssertionResult same(const QVariant &actual, const QVariant &expected)
 {
     return same(QList<QVariant>{actual}, QList<QVariant>{expected});
+}
+
+// The named fields of the current row, type and value alike.
+::testing::AssertionResult same(const Recordset &rs, test::FieldValues expected)
+{
+    QList<QVariant> got, want;
+    for (const auto &[name, value] : expected) {
+        got << rs.value(QString::fromLatin1(name));
+        want << value;
+    }
+    return same(got, want);
 }
 
 QList<QVariant> column(Recordset rs, const QString &field)
@@ -81,75 +82,21 @@ QString importQuery(const QString &t, const QString &docNum, const QString &from
         + " AND " + t + ".DocDate >= " + fromDate;
 }
 
-// A loopback port with a listening socket that takes connections and never
-// answers them; closed again by the destructor.
-struct SilentPort {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int port = 0;
-    explicit SilentPort(bool listening)
-    {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        if (listening)
-            ::listen(fd, 4);
-        else
-            close();
-    }
-    ~SilentPort() { close(); }
-    void close()
-    {
-        if (fd >= 0) {
-            ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
-        }
-        fd = -1;
-    }
-};
-
 QString onPort(const QString &cs, int port)
 {
-    return QString(cs).replace("Port=" + nv::test::erpServerSetting("PGPORT"), "Port=" + QString::number(port));
+    return QString(cs).replace("Port=" + test::erpServerSetting("PGPORT"), "Port=" + QString::number(port));
 }
 
-// The demo company: the test server's rows in SQLite files.
-bool loadSqlite(const QString &path, const QStringList &scripts)
+const QString DemoTestco = DemoCompany::connString();
+
+// The call fails with the ERP's error number and a text that holds every part.
+void expectFailure(const std::function<void()> &f, const QStringList &parts, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
-    for (const QString &script : scripts) {
-        QFile f(script);
-        ok = ok && f.open(QIODevice::ReadOnly);
-        const QByteArray sql = ok ? f.readAll().replace("CHR(13)", "char(13)") : QByteArray();
-        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    sqlite3_close(db);
-    return ok;
+    const Error e = caught(f);
+    EXPECT_EQ(e.number(), err::ErpFailure) << e.description().toStdString();
+    for (const QString &part : parts)
+        EXPECT_TRUE(e.description().contains(part, cs)) << part.toStdString() << " in " << e.description().toStdString();
 }
-
-const QString &demoDir()
-{
-    static QTemporaryDir dir;
-    static const QString src = QStringLiteral(NVSHIP_SOURCE_DIR);
-    static const QString path =
-        loadSqlite(dir.path() + "/TESTCO.sqlite", {src + "/data/erp-schema.sql", src + "/tests/fixtures/erp-rows.sql"})
-            && loadSqlite(dir.path() + "/sbo-common.sqlite",
-                          {src + "/data/common-schema.sql", src + "/tests/fixtures/common-rows.sql"})
-        ? dir.path()
-        : QString();
-    return path;
-}
-
-struct DemoDir {
-    explicit DemoDir(const QString &path) { qputenv("NVSHIP_DEMO_DIR", QFile::encodeName(path)); }
-    ~DemoDir() { qunsetenv("NVSHIP_DEMO_DIR"); }
-};
-
-const QString DemoTestco = QStringLiteral("driver={SQL Server};server=nvship-demo;uid=sa;pwd=;database=TESTCO");
 
 } // namespace
 
@@ -193,21 +140,20 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Backend::Server) {
-            company = nv::test::erpConnectionString();
-            common = nv::test::erpCommonConnectionString();
+            company = test::erpConnectionString();
+            common = test::erpCommonConnectionString();
             ASSERT_FALSE(company.isEmpty());
         } else {
-            ASSERT_FALSE(demoDir().isEmpty());
-            demo = std::make_unique<DemoDir>(demoDir());
+            demo = std::make_unique<DemoCompany>();
             company = DemoTestco;
-            common = QString(DemoTestco).replace("TESTCO", "sbo-common");
+            common = DemoCompany::connString("sbo-common");
         }
     }
 
     Recordset run(const QString &sql, Timeouts t = {}) { return openQuery(sql, company, t); }
 
     QString company, common;
-    std::unique_ptr<DemoDir> demo;
+    std::unique_ptr<DemoCompany> demo;
 };
 
 INSTANTIATE_TEST_SUITE_P(Erp, ErpQueries, ::testing::Values(Backend::Server, Backend::Demo),
@@ -218,17 +164,12 @@ TEST_P(ErpQueries, ImportQueryReadsTheDocumentIntact)
     Recordset rs = run(importQuery("OINV", "1001", "'03/01/2026'"));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.fieldNames().size(), 21);
-    EXPECT_TRUE(same(rs.value("DocEntry"), 101));
-    EXPECT_TRUE(same(rs.value("docnum"), 1001));
-    EXPECT_TRUE(same(rs.value("DocDate"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
-    EXPECT_TRUE(same(rs.value("DocTotal"), 1500.5));
-    EXPECT_TRUE(same(rs.value("TrnspCode"), 1));
-    EXPECT_TRUE(same(rs.value("Packs"), 1));
-    EXPECT_TRUE(same(rs.value("CardName"), QStringLiteral("כהן ובניו בע\"מ")));
+    EXPECT_TRUE(same(rs, {{"DocEntry", 101}, {"docnum", 1001}, {"DocDate", QDateTime(QDate(2026, 3, 1), QTime(0, 0))},
+                          {"DocTotal", 1500.5}, {"TrnspCode", 1}, {"Packs", 1},
+                          {"CardName", QStringLiteral("כהן ובניו בע\"מ")},
+                          {"ShipAddress", QStringLiteral("רחוב הרצל 1") + QChar(13) + QStringLiteral("תל אביב")},
+                          {"CODRemark", QStringLiteral("לגבות במזומן")}, {"cntctmobile", QStringLiteral("052-2222222")}}));
     EXPECT_TRUE(same(rs.value("cardname"), rs.value("CARDNAME")));
-    EXPECT_TRUE(same(rs.value("ShipAddress"), QStringLiteral("רחוב הרצל 1") + QChar(13) + QStringLiteral("תל אביב")));
-    EXPECT_TRUE(same(rs.value("CODRemark"), QStringLiteral("לגבות במזומן")));
-    EXPECT_TRUE(same(rs.value("cntctmobile"), QStringLiteral("052-2222222")));
 
     const Error unknown = caught([&] { rs.value("NumAtCrd"); });
     EXPECT_EQ(unknown.number(), err::ItemNotFound);
@@ -240,18 +181,14 @@ TEST_P(ErpQueries, MissingValuesAreNullAndEmptyTextsAreNot)
     Recordset none = run(importQuery("OINV", "1003", "'03/01/2026'"));
     ASSERT_FALSE(none.eof());
     // No contact person: every joined contact column is Null.
-    for (const char *f : {"CntctName", "CntctTel1", "CntctMobile", "City", "BillAddress", "DocDueDate", "DocTotal"})
-        EXPECT_FALSE(none.value(f).isValid()) << f;
-    EXPECT_TRUE(same(none.value("TrnspCode"), -1));
+    EXPECT_TRUE(same(none, {{"CntctName", {}}, {"CntctTel1", {}}, {"CntctMobile", {}}, {"City", {}},
+                            {"BillAddress", {}}, {"DocDueDate", {}}, {"DocTotal", {}}, {"TrnspCode", -1}}));
 
     Recordset some = run(importQuery("OINV", "1002", "'03/01/2026'"));
     ASSERT_FALSE(some.eof());
-    EXPECT_TRUE(same(some.value("CntctTel1"), QString("")));
-    EXPECT_TRUE(same(some.value("Ref1"), QString("")));
-    EXPECT_FALSE(some.value("CntctMobile").isValid());
-    EXPECT_FALSE(some.value("TrnspCode").isValid());
     // A whole amount stays a decimal whatever the engine stored.
-    EXPECT_TRUE(same(some.value("DocTotal"), 80.0));
+    EXPECT_TRUE(same(some, {{"CntctTel1", QString("")}, {"Ref1", QString("")}, {"CntctMobile", {}}, {"TrnspCode", {}},
+                            {"DocTotal", 80.0}}));
 }
 
 TEST_P(ErpQueries, DateLiteralsReadMonthFirst)
@@ -294,13 +231,8 @@ TEST_P(ErpQueries, CompanyAndCarrierListsInOrder)
 
 TEST_P(ErpQueries, FailuresCarryTheEngineText)
 {
-    const Error e = caught([&] { run("SELECT NoSuchColumn FROM OINV"); });
-    EXPECT_EQ(e.number(), err::ErpFailure);
-    EXPECT_TRUE(e.description().contains("nosuchcolumn", Qt::CaseInsensitive)) << e.description().toStdString();
-
-    const Error missing = caught([&] { Connection::open(QString(company).replace("TESTCO", "NOPE")); });
-    EXPECT_EQ(missing.number(), err::ErpFailure);
-    EXPECT_TRUE(missing.description().contains("NOPE")) << missing.description().toStdString();
+    expectFailure([&] { run("SELECT NoSuchColumn FROM OINV"); }, {"nosuchcolumn"}, Qt::CaseInsensitive);
+    expectFailure([&] { Connection::open(QString(company).replace("TESTCO", "NOPE")); }, {"NOPE"});
 
     Connection c = Connection::open(company);
     EXPECT_EQ(c.query("SELECT CardCode FROM OCRD").recordCount(), 3);
@@ -316,10 +248,8 @@ TEST_P(ErpQueries, CommandTimeOutStopsALongQuery)
         ? QStringLiteral("SELECT pg_sleep(5)")
         : QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c");
     const auto start = Clock::now();
-    const Error e = caught([&] { run(slow, Timeouts{15, 1}); });
+    expectFailure([&] { run(slow, Timeouts{15, 1}); }, {"timeout"}, Qt::CaseInsensitive);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-    EXPECT_EQ(e.number(), err::ErpFailure);
-    EXPECT_TRUE(e.description().contains("timeout", Qt::CaseInsensitive)) << e.description().toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -327,18 +257,14 @@ TEST_P(ErpQueries, CommandTimeOutStopsALongQuery)
 
 TEST(ErpServer, RefusedConnectionsCarryTheDriverText)
 {
-    const QString good = nv::test::erpConnectionString();
+    const QString good = test::erpConnectionString();
     ASSERT_FALSE(good.isEmpty());
-
-    const Error password = caught([&] { Connection::open(QString(good).replace("PWD=secret", "PWD=wrong")); });
-    EXPECT_EQ(password.number(), err::ErpFailure);
-    EXPECT_TRUE(password.description().contains("password authentication failed")) << password.description().toStdString();
+    expectFailure([&] { Connection::open(QString(good).replace("PWD=secret", "PWD=wrong")); },
+                  {"password authentication failed"});
 
     SilentPort closed(false);
-    const Error refused = caught([&] { Connection::open(onPort(good, closed.port), Timeouts{3, 3}); });
-    EXPECT_EQ(refused.number(), err::ErpFailure);
-    EXPECT_TRUE(refused.description().contains("refused", Qt::CaseInsensitive)) << refused.description().toStdString();
-    EXPECT_TRUE(refused.description().contains(QString::number(closed.port))) << refused.description().toStdString();
+    expectFailure([&] { Connection::open(onPort(good, closed.port), Timeouts{3, 3}); },
+                  {"refused", QString::number(closed.port)}, Qt::CaseInsensitive);
 
     const Error driver = caught([&] { Connection::open("Driver={No Such Driver};Server=127.0.0.1"); });
     EXPECT_TRUE(driver.description().contains("[unixODBC]")) << driver.description().toStdString();
@@ -346,9 +272,9 @@ TEST(ErpServer, RefusedConnectionsCarryTheDriverText)
 
 TEST(ErpServer, ConnectTimeOutStopsASilentServer)
 {
-    const QString good = nv::test::erpConnectionString();
+    const QString good = test::erpConnectionString();
     ASSERT_FALSE(good.isEmpty());
-    SilentPort silent(true);
+    SilentPort silent;
     // Bounds the test should the time-out be ignored.
     std::atomic<bool> done = false;
     std::thread hangUp([&] {
@@ -357,18 +283,17 @@ TEST(ErpServer, ConnectTimeOutStopsASilentServer)
         silent.close();
     });
     const auto start = Clock::now();
-    const Error e = caught([&] { Connection::open(onPort(good, silent.port), Timeouts{2, 30}); });
+    expectFailure([&] { Connection::open(onPort(good, silent.port), Timeouts{2, 30}); }, {"timeout"},
+                  Qt::CaseInsensitive);
     const auto took = Clock::now() - start;
     done = true;
     hangUp.join();
-    EXPECT_EQ(e.number(), err::ErpFailure);
-    EXPECT_LT(took, std::chrono::seconds(5)) << e.description().toStdString();
-    EXPECT_TRUE(e.description().contains("timeout", Qt::CaseInsensitive)) << e.description().toStdString();
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(ErpServer, LongTextsAndServerTypesArriveWhole)
 {
-    const QString cs = nv::test::erpConnectionString();
+    const QString cs = test::erpConnectionString();
     ASSERT_FALSE(cs.isEmpty());
     // A character outside the basic plane straddles the driver's pieces.
     Recordset rs = openQuery("SELECT repeat('א', 20000) || 'z' AS a, repeat('b', 4094) || '😀' || 'c' AS b, "
@@ -378,8 +303,8 @@ TEST(ErpServer, LongTextsAndServerTypesArriveWhole)
     ASSERT_FALSE(rs.eof());
     EXPECT_EQ(rs.value("a").toString(), QString(20000, QChar(0x05D0)) + 'z');
     EXPECT_EQ(rs.value("b").toString(), QString(4094, 'b') + QStringLiteral("😀c"));
-    EXPECT_TRUE(same({rs.value("n"), rs.value("s"), rs.value("big"), rs.value("r"), rs.value("ts")},
-                     {qlonglong(4), 7, qlonglong(2147483648LL), 2.25, QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 250))}));
+    EXPECT_TRUE(same(rs, {{"n", qlonglong(4)}, {"s", 7}, {"big", qlonglong(2147483648LL)}, {"r", 2.25},
+                          {"ts", QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 250))}}));
 }
 
 // ---------------------------------------------------------------------------
@@ -387,8 +312,7 @@ TEST(ErpServer, LongTextsAndServerTypesArriveWhole)
 
 class ErpDemo : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(demoDir().isEmpty()); }
-    DemoDir demo{demoDir()};
+    DemoCompany demo;
 };
 
 TEST_F(ErpDemo, OnlyWholeMonthDayYearLiteralsAreMapped)
@@ -398,10 +322,9 @@ TEST_F(ErpDemo, OnlyWholeMonthDayYearLiteralsAreMapped)
                              "'٠٣/٠١/٢٠٢٦' AS arabic, 1 AS \"x'03/01/2026'\" -- '03/01/2026'\n",
                              DemoTestco);
     ASSERT_FALSE(rs.eof());
-    EXPECT_TRUE(same({rs.value("whole"), rs.value("inside"), rs.value("quoted"), rs.value("later"), rs.value("short"),
-                      rs.value("twodigit"), rs.value("arabic")},
-                     {"2026-03-01", "from 03/01/2026 on", "It's 03/01/2026", "1999-12-31", "3/1/2026", "03/01/26",
-                      QStringLiteral("٠٣/٠١/٢٠٢٦")}));
+    EXPECT_TRUE(same(rs, {{"whole", "2026-03-01"}, {"inside", "from 03/01/2026 on"}, {"quoted", "It's 03/01/2026"},
+                          {"later", "1999-12-31"}, {"short", "3/1/2026"}, {"twodigit", "03/01/26"},
+                          {"arabic", QStringLiteral("٠٣/٠١/٢٠٢٦")}}));
     EXPECT_GE(rs.fieldIndex("x'03/01/2026'"), 0) << rs.fieldNames().join(" | ").toStdString();
 }
 
@@ -413,13 +336,11 @@ TEST_F(ErpDemo, ReachedByEitherFormAndNeverBeyondItsFolder)
               3);
 
     // The company file sits one folder above the demo folder.
-    QDir(demoDir()).mkpath("inner");
-    DemoDir inner(demoDir() + "/inner");
-    for (const QString &name : {QStringLiteral("NOPE"), QStringLiteral("../TESTCO"), QStringLiteral("..\\TESTCO"), QString()}) {
-        const Error e = caught([&] { Connection::open(QString(DemoTestco).replace("TESTCO", name)); });
-        EXPECT_EQ(e.number(), err::ErpFailure) << name.toStdString();
-        EXPECT_TRUE(e.description().contains("does not exist")) << e.description().toStdString();
-    }
+    const QString inner = demo.dir.path() + "/inner";
+    QDir().mkpath(inner);
+    qputenv("NVSHIP_DEMO_DIR", QFile::encodeName(inner));
+    for (const QString &name : {QStringLiteral("NOPE"), QStringLiteral("../TESTCO"), QStringLiteral("..\\TESTCO"), QString()})
+        expectFailure([&] { Connection::open(DemoCompany::connString(name)); }, {"does not exist"});
 }
 
 TEST_F(ErpDemo, ReadOnlyOneStatementAndRealDatabasesOnly)
@@ -429,10 +350,9 @@ TEST_F(ErpDemo, ReadOnlyOneStatementAndRealDatabasesOnly)
     EXPECT_EQ(caught([&] { c.query("SELECT 1; DELETE FROM OINV"); }).number(), err::ErpFailure);
     EXPECT_EQ(c.query("SELECT DocNum FROM OINV").recordCount(), 4);
 
-    QFile bad(demoDir() + "/BROKEN.sqlite");
+    QFile bad(demo.dir.path() + "/BROKEN.sqlite");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
     bad.close();
-    EXPECT_EQ(caught([&] { Connection::open(QString(DemoTestco).replace("TESTCO", "BROKEN")); }).number(),
-              err::ErpFailure);
+    EXPECT_EQ(caught([&] { Connection::open(DemoCompany::connString("BROKEN")); }).number(), err::ErpFailure);
 }
