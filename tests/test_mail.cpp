@@ -5,6 +5,7 @@
 #include "Caught.h"
 #include "MailServer.h"
 #include "QtPrint.h"
+#include "SilentPort.h"
 #include "platform/Mail.h"
 #include "platform/TextFile.h"
 
@@ -14,16 +15,41 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace nv;
 using namespace nv::mail;
+using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString Shipper = u"משלוחים <desk@shipper.example>"_s;
+
+// A binary attachment: every byte value, line ends of all kinds, a dot line.
+QByteArray awkwardBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b + "\r\n.\r\nline\rCR\nLF\r\n";
+}
+
+QByteArray attachmentData(const QJsonValue &attachment)
+{
+    return QByteArray::fromBase64(attachment["data"].toString().toLatin1());
+}
+
+int errorOf(const std::function<void()> &f) { return test::caught(f).number(); }
+
+Message fileMail(const QString &to, const QString &attachment)
+{
+    Message m;
+    m.to = {{to, QString()}};
+    m.cc = {{QString(), QString()}};
+    m.bcc = {{QString(), QString()}};
+    m.subject = u"קובץ משלוחים"_s;
+    m.body = u"רצב קובץ משלוחים מחברתנו"_s;
+    m.attachments = {{attachment, attachment}};
+    return m;
+}
 
 struct MailTest : ::testing::Test {
     QTemporaryDir dir;
@@ -36,79 +62,27 @@ struct MailTest : ::testing::Test {
         f.write(bytes);
         return path;
     }
+    QString small() const { return file(u"f.txt"_s, "x"); }
 
     // The message as a client reads it, through a maildir of its own.
     QJsonObject parsed(const QByteArray &mime)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("box/new"));
-        file(QStringLiteral("box/new/1"), mime);
-        const QJsonArray all = test::readMaildir(dir.filePath(QStringLiteral("box")));
+        QDir(dir.path()).mkpath(u"box/new"_s);
+        file(u"box/new/1"_s, mime);
+        const QJsonArray all = test::readMaildir(dir.filePath(u"box"_s));
         return all.isEmpty() ? QJsonObject() : all[0].toObject();
     }
 
     Transport server() const
     {
         Transport t;
-        t.server = QStringLiteral("127.0.0.1");
+        t.server = u"127.0.0.1"_s;
         t.port = test::mailServerPort();
-        t.from = QStringLiteral("משלוחים <desk@shipper.example>");
+        t.from = Shipper;
         t.timeoutSeconds = 10;
         return t;
     }
 };
-
-// A loopback port that listens and never answers; closed, nothing listens.
-struct SilentPort {
-    int fd = -1;
-    int port = 0;
-    SilentPort()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), len) == 0 && ::listen(fd, 4) == 0
-            && ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    }
-    bool someoneConnected() const
-    {
-        const int c = ::accept(fd, nullptr, nullptr);
-        if (c >= 0)
-            ::close(c);
-        return c >= 0;
-    }
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    ~SilentPort() { close(); }
-};
-
-// A binary attachment: every byte value, line ends of all kinds, a dot line.
-QByteArray awkwardBytes()
-{
-    QByteArray b;
-    for (int i = 0; i < 256; ++i)
-        b += char(i);
-    return b + "\r\n.\r\nline\rCR\nLF\r\n";
-}
-
-Message fileMail(const QString &to, const QString &attachment)
-{
-    Message m;
-    m.to = {{to, QString()}};
-    m.cc = {{QString(), QString()}};
-    m.bcc = {{QString(), QString()}};
-    m.subject = QStringLiteral("קובץ משלוחים");
-    m.body = QStringLiteral("רצב קובץ משלוחים מחברתנו");
-    m.attachments = {{attachment, attachment}};
-    return m;
-}
 
 } // namespace
 
@@ -117,32 +91,27 @@ TEST(Address, PlainAddressesResolveAndAnythingElseDoesNot)
     for (const char *good : {"a@b.co", "first.last+tag@mail.example.com", "x_y-z@sub-domain.example",
                              "o'brien@example.org", "123@example.com"})
         EXPECT_TRUE(isValidAddress(QString::fromLatin1(good))) << good;
-    const QString bad[] = {QString(), QStringLiteral("plain"), QStringLiteral("a@b"), QStringLiteral("@b.com"),
-                           QStringLiteral("a@@b.com"), QStringLiteral("a@b@c.com"), QStringLiteral(".a@b.com"),
-                           QStringLiteral("a.@b.com"), QStringLiteral("a..b@c.com"), QStringLiteral("a b@c.com"),
-                           QStringLiteral("a@-b.com"), QStringLiteral("a@b-.com"), QStringLiteral("a@b..com"),
-                           QStringLiteral("a@10.0.0.1"), QStringLiteral("a@[10.0.0.1]"), QStringLiteral("\"a\"@b.com"),
-                           QStringLiteral("<a@b.com>"), QStringLiteral("a@b.com, c@d.com"), QStringLiteral("a@b.com\r\nBcc: x@y.com"),
-                           QStringLiteral("דני@חברה.co.il"), QString(65, QLatin1Char('a')) + QStringLiteral("@b.com"),
-                           QStringLiteral("a@") + QString(64, QLatin1Char('b')) + QStringLiteral(".com"),
-                           QStringLiteral("a@") + (QString(60, QLatin1Char('b')) + QLatin1Char('.')).repeated(5) + QStringLiteral("com")};
+    const QString bad[] = {QString(), u"plain"_s, u"a@b"_s, u"@b.com"_s, u"a@@b.com"_s, u"a@b@c.com"_s, u".a@b.com"_s,
+                           u"a.@b.com"_s, u"a..b@c.com"_s, u"a b@c.com"_s, u"a@-b.com"_s, u"a@b-.com"_s, u"a@b..com"_s,
+                           u"a@10.0.0.1"_s, u"a@[10.0.0.1]"_s, u"\"a\"@b.com"_s, u"<a@b.com>"_s, u"a@b.com, c@d.com"_s,
+                           u"a@b.com\r\nBcc: x@y.com"_s, u"דני@חברה.co.il"_s, QString(65, u'a') + u"@b.com"_s,
+                           u"a@"_s + QString(64, u'b') + u".com"_s,
+                           u"a@"_s + (QString(60, u'b') + u'.').repeated(5) + u"com"_s};
     for (const QString &a : bad)
         EXPECT_FALSE(isValidAddress(a)) << a.toStdString();
 }
 
 TEST_F(MailTest, TheMessageReadsBackWithHebrewHeadersBodyAndTheExactAttachment)
 {
-    const QString attachment = file(QStringLiteral("ups_spt.77.12.txt"), awkwardBytes());
-    Message m = fileMail(QStringLiteral("carrier@example.com"), attachment);
-    m.to << Recipient{QStringLiteral("second@example.com"), QStringLiteral("דני \"הנהג\"")};
-    m.cc = {{QStringLiteral("copy@example.com"), QString()}, {QString(), QString()}};
-    m.bcc = {{QStringLiteral("hidden@example.com"), QString()}};
-    m.subject = QStringLiteral("קובץ משלוחים ליום רביעי – חברת ההובלות הגדולה בישראל, סניף מרכז 😀");
-    m.body = QStringLiteral("שלום,\nמצורף קובץ.\r\nתודה");
-    m.attachments << Attachment{file(QStringLiteral("b.csv"), "x"), QStringLiteral("c:\\out\\יומן 3.csv")};
+    Message m = fileMail(u"carrier@example.com"_s, file(u"ups_spt.77.12.txt"_s, awkwardBytes()));
+    m.to << Recipient{u"second@example.com"_s, u"דני \"הנהג\""_s};
+    m.cc = {{u"copy@example.com"_s, QString()}, {QString(), QString()}};
+    m.bcc = {{u"hidden@example.com"_s, QString()}};
+    m.subject = u"קובץ משלוחים ליום רביעי – חברת ההובלות הגדולה בישראל, סניף מרכז 😀"_s;
+    m.body = u"שלום,\nמצורף קובץ.\r\nתודה"_s;
+    m.attachments << Attachment{file(u"b.csv"_s, "x"), u"c:\\out\\יומן 3.csv"_s};
 
-    const QByteArray mime = buildMime(m, QStringLiteral("משלוחים <desk@shipper.example>"),
-                                      QDateTime(QDate(2006, 3, 4), QTime(10, 0), QTimeZone::utc()), QStringLiteral("BOUNDARY"));
+    const QByteArray mime = buildMime(m, Shipper, QDateTime(QDate(2006, 3, 4), QTime(10, 0), QTimeZone::utc()), u"BOUNDARY"_s);
     for (const QByteArray &line : mime.split('\n').mid(0, mime.count('\n'))) {
         EXPECT_TRUE(line.endsWith('\r')) << line.toStdString();
         EXPECT_LE(line.size(), 999);
@@ -152,104 +121,102 @@ TEST_F(MailTest, TheMessageReadsBackWithHebrewHeadersBodyAndTheExactAttachment)
 
     const QJsonObject got = parsed(mime);
     EXPECT_EQ(got["subject"].toString(), m.subject);
-    EXPECT_EQ(got["from"].toString(), QStringLiteral("משלוחים <desk@shipper.example>"));
-    EXPECT_EQ(got["to"].toString(), QStringLiteral("carrier@example.com, \"דני \\\"הנהג\\\"\" <second@example.com>"));
-    EXPECT_EQ(got["cc"].toString(), QStringLiteral("copy@example.com"));
+    EXPECT_EQ(got["from"].toString(), Shipper);
+    EXPECT_EQ(got["to"].toString(), u"carrier@example.com, \"דני \\\"הנהג\\\"\" <second@example.com>"_s);
+    EXPECT_EQ(got["cc"].toString(), u"copy@example.com"_s);
     EXPECT_EQ(got["bcc"].toString(), QString());
-    EXPECT_EQ(got["importance"].toString(), QStringLiteral("normal"));
-    EXPECT_EQ(got["plain"].toString(), QStringLiteral("שלום,\r\nמצורף קובץ.\r\nתודה")) << "every line end is CR LF";
+    EXPECT_EQ(got["importance"].toString(), u"normal"_s);
+    EXPECT_EQ(got["plain"].toString(), u"שלום,\r\nמצורף קובץ.\r\nתודה"_s) << "every line end is CR LF";
     const QJsonArray files = got["attachments"].toArray();
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(files[0]["filename"].toString(), QStringLiteral("ups_spt.77.12.txt")) << "the path's last part only";
-    EXPECT_EQ(QByteArray::fromBase64(files[0]["data"].toString().toLatin1()), awkwardBytes());
-    EXPECT_EQ(files[1]["filename"].toString(), QStringLiteral("יומן 3.csv"));
+    EXPECT_EQ(files[0]["filename"].toString(), u"ups_spt.77.12.txt"_s) << "the path's last part only";
+    EXPECT_EQ(attachmentData(files[0]), awkwardBytes());
+    EXPECT_EQ(files[1]["filename"].toString(), u"יומן 3.csv"_s);
 }
 
 TEST_F(MailTest, HtmlBodiesAndTheirFile)
 {
     Message m;
-    m.to = {{QStringLiteral("a@example.com"), QString()}};
-    m.body = QStringLiteral("טקסט");
-    m.htmlBody = QStringLiteral("<p>ignored</p>");
-    m.htmlBodyFile = file(QStringLiteral("body.htm"), toWindows1255(QStringLiteral("<p>שלום</p>")));
-    const QJsonObject both = parsed(buildMime(m, QStringLiteral("d@shipper.example"), QDateTime::currentDateTime(), QStringLiteral("B1")));
-    EXPECT_TRUE(both["plain"].toString().startsWith(QStringLiteral("טקסט")));
-    EXPECT_TRUE(both["html"].toString().startsWith(QStringLiteral("<p>שלום</p>"))) << "the file's text replaces the body";
+    m.to = {{u"a@example.com"_s, QString()}};
+    m.body = u"טקסט"_s;
+    m.htmlBody = u"<p>ignored</p>"_s;
+    m.htmlBodyFile = file(u"body.htm"_s, toWindows1255(u"<p>שלום</p>"_s));
+    const auto build = [&] { return buildMime(m, u"d@shipper.example"_s, QDateTime::currentDateTime(), u"B1"_s); };
+    const QJsonObject both = parsed(build());
+    EXPECT_TRUE(both["plain"].toString().startsWith(u"טקסט"_s));
+    EXPECT_TRUE(both["html"].toString().startsWith(u"<p>שלום</p>"_s)) << "the file's text replaces the body";
 
-    m.htmlBodyFile = dir.filePath(QStringLiteral("missing.htm"));
-    EXPECT_EQ(test::caught([&] { buildMime(m, QStringLiteral("d@shipper.example"), QDateTime::currentDateTime(), QStringLiteral("B")); }).number(),
-              err::FileNotFound);
+    m.htmlBodyFile = dir.filePath(u"missing.htm"_s);
+    EXPECT_EQ(errorOf(build), err::FileNotFound);
     m.htmlBodyFile.clear();
-    m.attachments = {{dir.filePath(QStringLiteral("gone.txt")), QString()}};
-    EXPECT_EQ(test::caught([&] { buildMime(m, QStringLiteral("d@shipper.example"), QDateTime::currentDateTime(), QStringLiteral("B")); }).number(),
-              err::FileNotFound);
+    m.attachments = {{dir.filePath(u"gone.txt"_s), QString()}};
+    EXPECT_EQ(errorOf(build), err::FileNotFound);
 }
 
 TEST_F(MailTest, FileTextIsReadAsUtf8OrWindows1255)
 {
-    EXPECT_EQ(readFileText(file(QStringLiteral("a"), "\xEF\xBB\xBF" + QStringLiteral("שלום").toUtf8())), QStringLiteral("שלום"));
-    EXPECT_EQ(readFileText(file(QStringLiteral("b"), QStringLiteral("שלום\r\n").toUtf8())), QStringLiteral("שלום\r\n"));
-    EXPECT_EQ(readFileText(file(QStringLiteral("c"), toWindows1255(QStringLiteral("שלום")))), QStringLiteral("שלום"));
-    EXPECT_EQ(test::caught([&] { readFileText(dir.filePath(QStringLiteral("none"))); }).number(), err::FileNotFound);
+    EXPECT_EQ(readFileText(file(u"a"_s, "\xEF\xBB\xBF" + u"שלום"_s.toUtf8())), u"שלום"_s);
+    EXPECT_EQ(readFileText(file(u"b"_s, u"שלום\r\n"_s.toUtf8())), u"שלום\r\n"_s);
+    EXPECT_EQ(readFileText(file(u"c"_s, toWindows1255(u"שלום"_s))), u"שלום"_s);
+    EXPECT_EQ(errorOf([&] { readFileText(dir.filePath(u"none"_s)); }), err::FileNotFound);
 }
 
 // ---- through the test server -----------------------------------------------
 
 TEST_F(MailTest, TheServerDeliversToEveryRecipientAndTheBlindCopyStaysHidden)
 {
-    const QString to = test::uniqueAddress(QStringLiteral("to")), bcc = test::uniqueAddress(QStringLiteral("bcc"));
-    Message m = fileMail(to, file(QStringLiteral("nvprlog3.htm"), awkwardBytes()));
+    const QString to = test::uniqueAddress(u"to"_s), bcc = test::uniqueAddress(u"bcc"_s);
+    Message m = fileMail(to, file(u"nvprlog3.htm"_s, awkwardBytes()));
     m.bcc = {{bcc, QString()}};
     send(server(), m);
     const QJsonArray got = test::mailFor(to);
     ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0]["subject"].toString(), QStringLiteral("קובץ משלוחים"));
+    EXPECT_EQ(got[0]["subject"].toString(), u"קובץ משלוחים"_s);
     EXPECT_TRUE(got[0]["rcpt"].toString().contains(bcc));
     EXPECT_EQ(got[0]["bcc"].toString(), QString());
-    EXPECT_EQ(QByteArray::fromBase64(got[0]["attachments"][0]["data"].toString().toLatin1()), awkwardBytes());
+    EXPECT_EQ(attachmentData(got[0]["attachments"][0]), awkwardBytes());
 }
 
 TEST_F(MailTest, ARefusedRecipientIsAnErrorInTheServersWordsAndNothingGoesOut)
 {
-    const QString ok = test::uniqueAddress(QStringLiteral("ok"));
-    Message m = fileMail(ok, file(QStringLiteral("f.txt"), "x"));
-    m.cc = {{test::uniqueAddress(QStringLiteral("refused")), QString()}};
+    const QString ok = test::uniqueAddress(u"ok"_s);
+    Message m = fileMail(ok, small());
+    m.cc = {{test::uniqueAddress(u"refused"_s), QString()}};
     const Error e = test::caught([&] { send(server(), m); });
     EXPECT_EQ(e.number(), SendFailed);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("550 5.1.1"))) << e.description().toStdString();
-    EXPECT_TRUE(e.description().contains(QStringLiteral("no such mailbox"))) << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(u"550 5.1.1"_s)) << e.description().toStdString();
+    EXPECT_TRUE(e.description().contains(u"no such mailbox"_s)) << e.description().toStdString();
     EXPECT_TRUE(test::mailFor(ok).isEmpty()) << "one refused recipient stops the whole mail";
 }
 
 TEST_F(MailTest, AnAddressThatDoesNotResolveStopsTheMailBeforeAnyConnection)
 {
     // A listening socket that is never served: a connection would hang.
-    SilentPort silent;
+    test::SilentPort silent;
     ASSERT_NE(silent.port, 0);
     Transport t = server();
     t.port = silent.port;
     t.timeoutSeconds = 2;
-    Message m = fileMail(QString(), file(QStringLiteral("f.txt"), "x"));
+    Message m = fileMail(QString(), small());
     Error e = test::caught([&] { send(t, m); });
     EXPECT_EQ(e.number(), UnresolvedAddress);
-    EXPECT_EQ(e.description(), QStringLiteral("Cannot resolve address ''"));
-    m.to = {{QStringLiteral("ok@example.com"), QString()}};
-    m.cc = {{QStringLiteral("not an address"), QStringLiteral("דני")}};
-    e = test::caught([&] { send(t, m); });
-    EXPECT_EQ(e.description(), QStringLiteral("Cannot resolve address 'דני<not an address>'"));
+    EXPECT_EQ(e.description(), u"Cannot resolve address ''"_s);
+    m.to = {{u"ok@example.com"_s, QString()}};
+    m.cc = {{u"not an address"_s, u"דני"_s}};
+    EXPECT_EQ(test::caught([&] { send(t, m); }).description(), u"Cannot resolve address 'דני<not an address>'"_s);
     EXPECT_FALSE(silent.someoneConnected());
 }
 
 TEST_F(MailTest, AMissingOrUnreachableServerIsAnError)
 {
-    const Message m = fileMail(QStringLiteral("ok@example.com"), file(QStringLiteral("f.txt"), "x"));
+    const Message m = fileMail(u"ok@example.com"_s, small());
     Transport t = server();
     t.server.clear();
-    EXPECT_EQ(test::caught([&] { send(t, m); }).number(), SendFailed);
+    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
     t = server();
-    t.from = QStringLiteral("no sender");
-    EXPECT_EQ(test::caught([&] { send(t, m); }).number(), SendFailed);
-    SilentPort probe;
+    t.from = u"no sender"_s;
+    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
+    test::SilentPort probe;
     t = server();
     t.port = probe.port;
     probe.close(); // nothing listens there any more
@@ -260,38 +227,37 @@ TEST_F(MailTest, AMissingOrUnreachableServerIsAnError)
 
 TEST_F(MailTest, TheOutboxKeepsEveryMessageWholeAndNeedsNoServer)
 {
-    const QString box = dir.filePath(QStringLiteral("outbox"));
+    const QString box = dir.filePath(u"outbox"_s);
     QDir().mkpath(box);
     Transport t;
     t.outbox = box;
-    t.from = QStringLiteral("משלוחים <desk@shipper.example>");
-    const QString attachment = file(QStringLiteral("ups_spt.1.7.txt"), awkwardBytes());
+    t.from = Shipper;
+    const QString attachment = file(u"ups_spt.1.7.txt"_s, awkwardBytes());
     // Two in the same millisecond must not share a name.
-    send(t, fileMail(QStringLiteral("carrier@example.com"), attachment));
-    send(t, fileMail(QStringLiteral("other@example.com"), attachment));
+    send(t, fileMail(u"carrier@example.com"_s, attachment));
+    send(t, fileMail(u"other@example.com"_s, attachment));
 
     const QStringList names = QDir(box).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
     for (const QString &n : names)
-        EXPECT_TRUE(n.endsWith(QStringLiteral(".eml"))) << n.toStdString() << ": no passing name is left behind";
+        EXPECT_TRUE(n.endsWith(u".eml"_s)) << n.toStdString() << ": no passing name is left behind";
     QFile first(QDir(box).filePath(names[0]));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QJsonObject got = parsed(first.readAll());
-    EXPECT_EQ(got["subject"].toString(), QStringLiteral("קובץ משלוחים"));
+    EXPECT_EQ(got["subject"].toString(), u"קובץ משלוחים"_s);
     const QJsonArray files = got["attachments"].toArray();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(QByteArray::fromBase64(files[0]["data"].toString().toLatin1()), awkwardBytes());
+    EXPECT_EQ(attachmentData(files[0]), awkwardBytes());
 }
 
 TEST_F(MailTest, AMissingOutboxOrABadSenderIsAnError)
 {
     Transport t;
-    t.from = QStringLiteral("desk@shipper.example");
-    t.outbox = dir.filePath(QStringLiteral("no-such-box"));
-    const QString attachment = file(QStringLiteral("a.txt"), "x");
-    EXPECT_EQ(test::caught([&] { send(t, fileMail(QStringLiteral("carrier@example.com"), attachment)); }).number(), SendFailed);
-
+    t.from = u"desk@shipper.example"_s;
+    t.outbox = dir.filePath(u"no-such-box"_s);
+    const Message m = fileMail(u"carrier@example.com"_s, file(u"a.txt"_s, "x"));
+    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
     t.outbox = dir.path();
-    t.from = QStringLiteral("not an address");
-    EXPECT_EQ(test::caught([&] { send(t, fileMail(QStringLiteral("carrier@example.com"), attachment)); }).number(), SendFailed);
+    t.from = u"not an address"_s;
+    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
 }
