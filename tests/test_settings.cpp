@@ -2,56 +2,31 @@
 // rule that the first row a control refuses ends the run, and the ERP
 // connection values.
 
+#include "PanelValues.h"
 #include "TestSupport.h"
-#include "shell/ParamStore.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
-#include <QLineEdit>
 #include <QTabWidget>
 
 using namespace nv;
 using namespace nv::test;
+using namespace Qt::StringLiterals;
 
-namespace {
-void put(MemorySettingsStore &s, const char *key, const QString &value)
-{
-    s.save(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QString::fromLatin1(key), value);
-}
-std::optional<QString> got(MemorySettingsStore &s, const QString &key)
-{
-    return s.read(QStringLiteral("NVSHIP"), QStringLiteral("Params"), key);
-}
-} // namespace
-
-TEST(FirstStart, EveryControlShowsItsDefault)
+TEST(FirstStart, EveryControlShowsItsDefaultAndTheConnectionTheirs)
 {
     Desk d;
-    EXPECT_EQ(d.ctl("txtDBLocation").text(), QStringLiteral("c:\\program files\\nvship"));
-    EXPECT_EQ(d.ctl("txtLogo").text(), QStringLiteral("c:\\norvak"));
-    EXPECT_EQ(d.ctl("txtFontSize").text(), QStringLiteral("9"));
-    EXPECT_EQ(d.ctl("txtLabFontSize(0)").text(), QStringLiteral("14"));
-    EXPECT_EQ(d.ctl("txtLabFontSize(3)").text(), QStringLiteral("14"));
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("184586"));
-    EXPECT_EQ(d.ctl("txtReadFromDate").text(), QStringLiteral("01/01/2009"));
-    EXPECT_EQ(d.ctl("chkSenderDetails").valueText(), QStringLiteral("1"));
-    EXPECT_EQ(d.ctl("chkShowBarcode").valueText(), QStringLiteral("1"));
-    EXPECT_EQ(d.ctl("chkEmailOK").valueText(), QStringLiteral("0"));
-    EXPECT_EQ(d.ctl("cmbPrinter").listIndex(), -1);
-    for (const char *list : {"cmbFileType", "cmbBoxesFrom", "cmbDocType", "cmbLabelFormat"})
-        EXPECT_EQ(d.ctl(QString::fromLatin1(list)).listIndex(), 0) << list;
+    EXPECT_TRUE(shows(*d, {{"txtDBLocation", "c:\\program files\\nvship"}, {"txtLogo", "c:\\norvak"},
+                           {"txtFontSize", "9"}, {"txtLabFontSize(0)", "14"}, {"txtLabFontSize(3)", "14"},
+                           {"txtInvNum", "184586"}, {"txtReadFromDate", "01/01/2009"}, {"chkSenderDetails", "1"},
+                           {"chkShowBarcode", "1"}, {"chkEmailOK", "0"}, {"cmbPrinter", "-1"}, {"cmbFileType", "0"},
+                           {"cmbBoxesFrom", "0"}, {"cmbDocType", "0"}, {"cmbLabelFormat", "0"}}));
     // The stored dates are replaced by today at the end of start-up.
     EXPECT_EQ(d->panel().dtFromDate1->date(), QDate::currentDate());
     EXPECT_EQ(d->panel().dtToDate1->date(), QDate::currentDate());
     EXPECT_EQ(d->panel().MainTab->currentIndex(), 0);
     EXPECT_EQ(d->CompanyDir, QStringLiteral("c:\\ntest"));
     EXPECT_TRUE(d.seam.messages().isEmpty());
-}
 
-TEST(FirstStart, ConnectionDefaults)
-{
-    Desk d;
     EXPECT_EQ(d->ConnServer, QStringLiteral("server"));
     EXPECT_EQ(d->ConnUID, QStringLiteral("sa"));
     EXPECT_EQ(d->ConnPWD, QString());
@@ -61,14 +36,11 @@ TEST(FirstStart, ConnectionDefaults)
 
 TEST(ConnectionValues, TypeIsTheStoredNumberPlusOne)
 {
-    Desk two([](MemorySettingsStore &s) { put(s, "ConnType", QStringLiteral("2")); });
+    Desk two([](MemorySettingsStore &s) { put(s, {{"ConnType", "2"}}); });
     EXPECT_EQ(two->ConnType, 3);
-    Desk junk([](MemorySettingsStore &s) { put(s, "ConnType", QStringLiteral("x")); });
+    Desk junk([](MemorySettingsStore &s) { put(s, {{"ConnType", "x"}}); });
     EXPECT_EQ(junk->ConnType, 0) << "an unreadable type keeps the variable's start value";
-    Desk stored([](MemorySettingsStore &s) {
-        put(s, "ConnServer", QStringLiteral(" srv\\inst "));
-        put(s, "ConnPWD", QStringLiteral("p;w=d"));
-    });
+    Desk stored([](MemorySettingsStore &s) { put(s, {{"ConnServer", " srv\\inst "}, {"ConnPWD", "p;w=d"}}); });
     EXPECT_EQ(stored->ConnServer, QStringLiteral(" srv\\inst "));
     EXPECT_EQ(stored->ConnPWD, QStringLiteral("p;w=d"));
 }
@@ -76,37 +48,27 @@ TEST(ConnectionValues, TypeIsTheStoredNumberPlusOne)
 TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
 {
     MemorySettingsStore shared;
+    const Texts panel = {{"txtDBLocation", "/srv/ship"}, {"chkEmailOK", "1"},          {"chkDriverTitle", "2"},
+                         {"cmbFileType", "2"},           {"txtParam(8)", "קומה ב'"},   {"txtLabFontSize(0)", "11"},
+                         {"txtLabFontSize(3)", "16"},    {"cmbDocType", "5"}};
     {
         ScriptedSeam seam;
         Card c(nullptr, CardServices{&seam, &shared});
-        c.control("txtDBLocation").setText(QStringLiteral("/srv/ship"));
-        c.control("chkEmailOK").setValueText(QStringLiteral("1"));
-        c.control("chkDriverTitle").setValueText(QStringLiteral("2"));
-        c.control("cmbFileType").setListIndex(2);
-        c.control("txtParam(8)").setText(QStringLiteral("קומה ב'"));
-        c.control("txtLabFontSize(0)").setText(QStringLiteral("11"));
-        c.control("txtLabFontSize(3)").setText(QStringLiteral("16"));
-        c.control("cmbDocType").setListIndex(5);
+        for (const auto &[name, value] : panel)
+            setShown(c.control(QString::fromLatin1(name)), value);
         c.panel().dtToDate1->setDate(QDate(2026, 5, 17));
         c.CompanyDir = QStringLiteral("/srv/company");
         ASSERT_TRUE(c.click(QStringLiteral("cmdSave")));
         EXPECT_TRUE(seam.messages().isEmpty());
     }
-    EXPECT_EQ(got(shared, QStringLiteral("DefPrinter")), QStringLiteral("-1")) << "no printer chosen saves -1";
-    EXPECT_EQ(got(shared, QStringLiteral("dtToDate")), QStringLiteral("17/05/2026"));
-    EXPECT_EQ(got(shared, QStringLiteral("SenderParam8")), QStringLiteral("קומה ב'"));
-    EXPECT_EQ(got(shared, QStringLiteral("LabFontSize3")), QStringLiteral("16"));
+    EXPECT_EQ(stored(shared, "DefPrinter"), QStringLiteral("-1")) << "no printer chosen saves -1";
+    EXPECT_EQ(stored(shared, "dtToDate"), QStringLiteral("17/05/2026"));
+    EXPECT_EQ(stored(shared, "SenderParam8"), QStringLiteral("קומה ב'"));
+    EXPECT_EQ(stored(shared, "LabFontSize3"), QStringLiteral("16"));
 
     ScriptedSeam seam;
     Card again(nullptr, CardServices{&seam, &shared});
-    EXPECT_EQ(again.control("txtDBLocation").text(), QStringLiteral("/srv/ship"));
-    EXPECT_EQ(again.control("chkEmailOK").valueText(), QStringLiteral("1"));
-    EXPECT_EQ(again.control("chkDriverTitle").valueText(), QStringLiteral("2"));
-    EXPECT_EQ(again.control("cmbFileType").listIndex(), 2);
-    EXPECT_EQ(again.control("cmbDocType").listIndex(), 5);
-    EXPECT_EQ(again.control("txtParam(8)").text(), QStringLiteral("קומה ב'"));
-    EXPECT_EQ(again.control("txtLabFontSize(0)").text(), QStringLiteral("11"));
-    EXPECT_EQ(again.control("txtLabFontSize(3)").text(), QStringLiteral("16"));
+    EXPECT_TRUE(shows(again, panel));
     EXPECT_EQ(again.CompanyDir, QStringLiteral("/srv/company"));
     EXPECT_EQ(again.panel().dtToDate1->date(), QDate::currentDate()) << "start-up puts today over the stored date";
 }
@@ -114,24 +76,15 @@ TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
 TEST(FailureRule, APrinterIndexBeyondTheListStopsLoadingAtThatRow)
 {
     Desk d([](MemorySettingsStore &s) {
-        put(s, "ShowBarcode", QStringLiteral("0"));
-        put(s, "DefPrinter", QStringLiteral("7"));
-        put(s, "AutoPrint", QStringLiteral("1"));
-        put(s, "SenderParam0", QStringLiteral("חברה"));
-        put(s, "InvNum", QStringLiteral("555"));
-        put(s, "DocType", QStringLiteral("3"));
-        put(s, "LabelFormat", QStringLiteral("1"));
-        put(s, "SuppCode", QStringLiteral("77"));
-        put(s, "ReadFromDate", QStringLiteral("01/01/2020"));
+        put(s, {{"ShowBarcode", "0"}, {"DefPrinter", "7"}, {"AutoPrint", "1"}, {"SenderParam0", "חברה"},
+                {"InvNum", "555"}, {"DocType", "3"}, {"LabelFormat", "1"}, {"SuppCode", "77"},
+                {"ReadFromDate", "01/01/2020"}});
     });
-    EXPECT_EQ(d.ctl("chkShowBarcode").valueText(), QStringLiteral("0")) << "rows before the failure are loaded";
-    EXPECT_EQ(d.ctl("chkAutoPrint").valueText(), QStringLiteral("0"));
-    EXPECT_EQ(d.ctl("txtParam(0)").text(), QString());
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("184586"));
-    EXPECT_EQ(d.ctl("cmbDocType").listIndex(), 0);
-    EXPECT_EQ(d.ctl("cmbLabelFormat").listIndex(), 0);
-    EXPECT_EQ(d.ctl("txtSuppCode").text(), QString());
-    EXPECT_EQ(d.ctl("txtReadFromDate").text(), QStringLiteral("01/01/1980")) << "the designed text stays";
+    // The row before the failure is loaded; those after it keep what the
+    // controls had, the designed text too.
+    EXPECT_TRUE(shows(*d, {{"chkShowBarcode", "0"}, {"chkAutoPrint", "0"}, {"txtParam(0)", ""},
+                           {"txtInvNum", "184586"}, {"cmbDocType", "0"}, {"cmbLabelFormat", "0"},
+                           {"txtSuppCode", ""}, {"txtReadFromDate", "01/01/1980"}}));
     EXPECT_TRUE(d.seam.messages().isEmpty()) << "start-up reports nothing";
 }
 
@@ -152,43 +105,35 @@ TEST(FailureRule, ARefusedValueOnSaveIsReportedAndEarlierRowsStaySaved)
     ASSERT_EQ(seam.messages().size(), 1);
     EXPECT_EQ(seam.messages()[0].title, QStringLiteral("תקלה"));
     EXPECT_EQ(seam.messages()[0].text, QStringLiteral("disk full"));
-    EXPECT_TRUE(store.read(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("dtToDate")).has_value());
-    EXPECT_FALSE(store.read(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("FileType")).has_value());
+    EXPECT_TRUE(stored(store, "dtToDate").has_value());
+    EXPECT_FALSE(stored(store, "FileType").has_value());
 }
 
 TEST(FailureRule, ACheckBoxValueOutOfRangeStopsTheRun)
 {
-    Desk d([](MemorySettingsStore &s) {
-        put(s, "EmailOK", QStringLiteral("5"));
-        put(s, "FontSize", QStringLiteral("12"));
-    });
+    Desk d([](MemorySettingsStore &s) { put(s, {{"EmailOK", "5"}, {"FontSize", "12"}}); });
     EXPECT_EQ(d.ctl("txtFontSize").text(), QString()) << "rows after the refused value are not loaded";
 }
 
 TEST(Keys, NoKeyBeginsAnother)
 {
-    QStringList keys;
+    QStringList keys{QStringLiteral("CompanyDir")};
     for (const SettingRow &r : SettingRows())
         keys << r.key;
-    keys << QStringLiteral("CompanyDir");
     EXPECT_EQ(SettingRows().size(), 33);
-    for (const QString &a : keys) {
-        for (const QString &b : keys) {
-            if (a != b) {
-                EXPECT_FALSE(b.startsWith(a)) << a.toStdString() << " begins " << b.toStdString();
-            }
-        }
-    }
+    for (const QString &a : keys)
+        for (const QString &b : keys)
+            EXPECT_TRUE(a == b || !b.startsWith(a)) << a.toStdString() << " begins " << b.toStdString();
 }
 
 TEST(SingleSetting, UnknownObjectTypesAndActionsMoveNothing)
 {
     Desk d;
-    d->SetGetRegPrm(1, QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("X"), d.ctl("txtInvNum"), 9, QString());
-    d->SetGetRegPrm(7, QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("X"), d.ctl("txtInvNum"), 1, QString());
-    EXPECT_FALSE(got(d.store, QStringLiteral("X")).has_value());
-    d->SetGetRegPrm(1, QStringLiteral("APP2"), QStringLiteral("Sec"), QStringLiteral("X"), d.ctl("txtInvNum"), 1, QString());
-    EXPECT_EQ(d.store.read(QStringLiteral("APP2"), QStringLiteral("Sec"), QStringLiteral("X")), QStringLiteral("184586"));
-    d->SetGetRegPrm(2, QStringLiteral("APP2"), QStringLiteral("Sec"), QStringLiteral("Y"), d.ctl("txtInvNum"), 1, QStringLiteral("dflt"));
+    d->SetGetRegPrm(1, u"NVSHIP"_s, u"Params"_s, u"X"_s, d.ctl("txtInvNum"), 9, QString());
+    d->SetGetRegPrm(7, u"NVSHIP"_s, u"Params"_s, u"X"_s, d.ctl("txtInvNum"), 1, QString());
+    EXPECT_FALSE(stored(d.store, "X").has_value());
+    d->SetGetRegPrm(1, u"APP2"_s, u"Sec"_s, u"X"_s, d.ctl("txtInvNum"), 1, QString());
+    EXPECT_EQ(d.store.read(u"APP2"_s, u"Sec"_s, u"X"_s), u"184586"_s);
+    d->SetGetRegPrm(2, u"APP2"_s, u"Sec"_s, u"Y"_s, d.ctl("txtInvNum"), 1, u"dflt"_s);
     EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("dflt"));
 }
