@@ -2,14 +2,14 @@
 // the clerk changes reaches the log, what the field cannot hold is refused
 // and nothing is half written.
 
-#include "TestSupport.h"
+#include "LabelDesk.h"
+#include "LogRows.h"
 #include "editors/DocEditor.h"
 #include "editors/GridWindows.h"
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +20,7 @@
 
 using namespace nv;
 using namespace nv::test;
+using namespace Qt::StringLiterals;
 using editors::CarrierEditor;
 using editors::DocEditor;
 using editors::DocPicker;
@@ -37,46 +38,45 @@ struct LogDesk : ::testing::Test {
         ASSERT_TRUE(desk->InitSystem(false));
         log = desk->PermDBFile;
     }
-    void addDoc(int ref, std::initializer_list<std::pair<const char *, QVariant>> values, int type = 8)
+    void addDoc(int ref, QVariantMap values, int type = 8)
     {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        r.addNew();
-        r.setValue(QStringLiteral("WizFileID"), type);
-        r.setValue(QStringLiteral("Reference1"), ref);
-        for (const auto &[k, v] : values)
-            r.setValue(QString::fromLatin1(k), v);
-        r.update();
+        values.insert({{"WizFileID", type}, {"Reference1", ref}});
+        addRow(log, u"tDocs"_s, values);
     }
     void addCarrier(int code)
     {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tCarrier"));
-        r.addNew();
-        r.setValue(QStringLiteral("TrnspCode"), code);
-        r.setValue(QStringLiteral("TrnspName"), QStringLiteral("משלח %1").arg(code));
-        r.setValue(QStringLiteral("FromShipNum"), 1000 * code);
-        r.update();
+        addRow(log, u"tCarrier"_s, {{"TrnspCode", code}, {"TrnspName", u"משלח %1"_s.arg(code)}, {"FromShipNum", 1000 * code}});
     }
-    QVariant stored(int ref, const char *field, int type = 8)
+    // The document's row in the log; at its end when there is none.
+    db::Recordset row(int ref, int type = 8)
     {
         db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("Select * From tDocs Where WizFileID = %1 And Reference1 = %2").arg(type).arg(ref),
-                                          db::RecordsetType::Snapshot);
-        return r.eof() ? QVariant(QStringLiteral("<none>")) : r.value(QString::fromLatin1(field));
+        return d.openRecordset(u"Select * From tDocs Where WizFileID = %1 And Reference1 = %2"_s.arg(type).arg(ref),
+                               db::RecordsetType::Snapshot);
     }
-    int count(const QString &table)
-    {
-        db::Database d = db::Database::open(log);
-        return d.openRecordset(table).recordCount();
-    }
+    QVariant stored(int ref, const char *field) { return row(ref).value(QString::fromLatin1(field)); }
+    int count(const char *table) { return logCount(log, QString::fromLatin1(table)); }
     // Opens the document editor from the panel, runs `steps` in it, closes it.
     void editDocument(const char *ref, const std::function<void(DocEditor &)> &steps)
     {
         desk.ctl("txtInvNum").setText(QString::fromLatin1(ref));
         desk.ctl("cmbDocType").setListIndex(0); // invoices
         desk.seam.onNextModal([steps](QDialog &w) { steps(static_cast<DocEditor &>(w)); });
-        ASSERT_TRUE(desk->click(QStringLiteral("cmdSelectForPrint")));
+        ASSERT_TRUE(desk->click(u"cmdSelectForPrint"_s));
+    }
+    // Opens a grid window with the panel's `command` and runs `steps` in it.
+    template <class Window>
+    void inWindow(const char *command, const std::function<void(Window &)> &steps)
+    {
+        desk.seam.onNextModal([steps](QDialog &w) { steps(static_cast<Window &>(w)); });
+        desk->click(QString::fromLatin1(command));
+    }
+    // The panel's command ran nothing and said why under "שגיאה".
+    void expectRefused(const char *command)
+    {
+        desk->click(QString::fromLatin1(command));
+        EXPECT_TRUE(desk.seam.windowsShown().isEmpty());
+        EXPECT_EQ(desk.lastTitle(), u"שגיאה"_s);
     }
 };
 
@@ -84,39 +84,38 @@ struct LogDesk : ::testing::Test {
 
 TEST_F(LogDesk, EditsReachTheLogWhenTheWindowCloses)
 {
-    addDoc(1001, {{"CustName", QStringLiteral("ישן")}, {"Packs", 3}, {"Address1", QStringLiteral("שורה 1\r\nשורה 2")}});
+    addDoc(1001, {{"CustName", u"ישן"_s}, {"Packs", 3}, {"Address1", u"שורה 1\r\nשורה 2"_s}});
     desk->panel().PrintButt->setEnabled(false);
     editDocument("1001", [](DocEditor &w) {
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("עיון ואישור מסמך"));
-        EXPECT_EQ(w.txtField[0]->text(), QStringLiteral("1001"));
+        EXPECT_EQ(w.windowTitle(), u"עיון ואישור מסמך"_s);
+        EXPECT_EQ(w.txtField[0]->text(), u"1001"_s);
         EXPECT_TRUE(w.txtField[0]->isReadOnly());
         EXPECT_TRUE(w.txtField[5]->isReadOnly());
-        EXPECT_EQ(w.txtField[2]->text(), QStringLiteral("שורה 1\r\nשורה 2"));
-        w.txtField[1]->setText(QStringLiteral("כהן <בע\"מ> & בניו"));
+        EXPECT_EQ(w.txtField[2]->text(), u"שורה 1\r\nשורה 2"_s);
+        w.txtField[1]->setText(u"כהן <בע\"מ> & בניו"_s);
         w.lblPacksUp->click();
         w.chkUsePlate->setChecked(true);
         w.cmdClose->click();
     });
-    EXPECT_EQ(stored(1001, "CustName").toString(), QStringLiteral("כהן <בע\"מ> & בניו"));
-    EXPECT_EQ(stored(1001, "Packs").toInt(), 4);
-    EXPECT_TRUE(stored(1001, "Plates").toBool());
-    EXPECT_EQ(stored(1001, "Address1").toString(), QStringLiteral("שורה 1\r\nשורה 2")) << "untouched fields are not rewritten";
+    // Untouched fields are not rewritten.
+    EXPECT_TRUE(holds(row(1001), {{"CustName", u"כהן <בע\"מ> & בניו"_s}, {"Packs", 4}, {"Plates", true},
+                                  {"Address1", u"שורה 1\r\nשורה 2"_s}}));
     EXPECT_TRUE(desk->panel().PrintButt->isEnabled());
-    EXPECT_EQ(desk->EditRef, QStringLiteral("1001"));
+    EXPECT_EQ(desk->EditRef, u"1001"_s);
     EXPECT_EQ(desk->EditDocType, 8);
 }
 
 TEST_F(LogDesk, AChangedRowIsWrittenWhenTheCurrentRowChanges)
 {
-    addDoc(1, {{"CustName", QStringLiteral("a")}});
-    addDoc(2, {{"CustName", QStringLiteral("b")}});
-    addDoc(3, {{"CustName", QStringLiteral("c")}}, 13);
+    addDoc(1, {{"CustName", u"a"_s}});
+    addDoc(2, {{"CustName", u"b"_s}});
+    addDoc(3, {{"CustName", u"c"_s}}, 13);
     editDocument("", [this](DocEditor &w) {
         ASSERT_EQ(w.DataDocHeaders.rowCount(), 2) << "every invoice, no delivery note";
-        w.txtField[1]->setText(QStringLiteral("first"));
+        w.txtField[1]->setText(u"first"_s);
         w.DataDocHeaders.moveTo(1);
-        EXPECT_EQ(stored(1, "CustName").toString(), QStringLiteral("first"));
-        EXPECT_EQ(w.txtField[1]->text(), QStringLiteral("b"));
+        EXPECT_EQ(stored(1, "CustName").toString(), u"first"_s);
+        EXPECT_EQ(w.txtField[1]->text(), u"b"_s);
     });
 }
 
@@ -127,16 +126,16 @@ TEST_F(LogDesk, CashOnDeliveryStartRules)
     addDoc(3, {{"CODValue", -5.0}, {"DocTotal", 99.0}});
     editDocument("1", [](DocEditor &w) {
         EXPECT_TRUE(w.chkCODDate->isChecked());
-        EXPECT_EQ(w.txtCODDate->text(), QStringLiteral("03/02/2026")) << "the due date replaces the COD date";
+        EXPECT_EQ(w.txtCODDate->text(), u"03/02/2026"_s) << "the due date replaces the COD date";
         EXPECT_TRUE(w.chkCODValue->isChecked());
-        EXPECT_EQ(w.txtCODValue->text(), QStringLiteral("200")) << "the document total replaces the amount";
+        EXPECT_EQ(w.txtCODValue->text(), u"200"_s) << "the document total replaces the amount";
     });
     EXPECT_EQ(stored(1, "CODDate").toDateTime().date(), QDate(2026, 2, 3)) << "the rules' changes are saved at close";
     EXPECT_EQ(stored(1, "CODValue").toDouble(), 200);
     editDocument("2", [](DocEditor &w) {
         EXPECT_FALSE(w.chkCODDate->isChecked());
         EXPECT_FALSE(w.chkCODValue->isChecked());
-        EXPECT_EQ(w.txtCODValue->text(), QStringLiteral("0"));
+        EXPECT_EQ(w.txtCODValue->text(), u"0"_s);
     });
     editDocument("3", [](DocEditor &w) { EXPECT_FALSE(w.chkCODValue->isChecked()) << "\"-5\" sorts before \"0\""; });
     EXPECT_EQ(stored(3, "CODValue").toDouble(), -5);
@@ -148,9 +147,9 @@ TEST_F(LogDesk, ClearingTheDateBoxStoresNullAtOnceAndTheTextStays)
     editDocument("1", [this](DocEditor &w) {
         w.chkCODDate->click(); // clears it
         EXPECT_FALSE(stored(1, "CODDate").isValid()) << "Null before the window closes";
-        EXPECT_EQ(w.txtCODDate->text(), QStringLiteral("03/02/2026"));
+        EXPECT_EQ(w.txtCODDate->text(), u"03/02/2026"_s);
         w.chkCODValue->click(); // ticks it: the total, Null as 0
-        EXPECT_EQ(w.txtCODValue->text(), QStringLiteral("0"));
+        EXPECT_EQ(w.txtCODValue->text(), u"0"_s);
     });
     EXPECT_FALSE(stored(1, "CODDate").isValid()) << "closing does not bring the date back";
 }
@@ -160,103 +159,93 @@ TEST_F(LogDesk, ParcelButtons)
     addDoc(1, {{"Packs", 3}});
     editDocument("1", [](DocEditor &w) {
         w.lblPacksUp->click();
-        EXPECT_EQ(w.txtPacks->text(), QStringLiteral("4"));
-        w.txtPacks->setText(QStringLiteral("0"));
+        EXPECT_EQ(w.txtPacks->text(), u"4"_s);
+        w.txtPacks->setText(u"0"_s);
         w.lblPacksDown->click();
-        EXPECT_EQ(w.txtPacks->text(), QStringLiteral("-1"));
-        w.txtPacks->setText(QStringLiteral("abc"));
+        EXPECT_EQ(w.txtPacks->text(), u"-1"_s);
+        w.txtPacks->setText(u"abc"_s);
         w.lblPacksUp->click();
         w.lblPacksDown->click();
-        EXPECT_EQ(w.txtPacks->text(), QStringLiteral("abc"));
+        EXPECT_EQ(w.txtPacks->text(), u"abc"_s);
         w.lblPacks1->click();
-        EXPECT_EQ(w.txtPacks->text(), QStringLiteral("1"));
-        w.txtPacks->setText(QStringLiteral("27"));
+        EXPECT_EQ(w.txtPacks->text(), u"1"_s);
+        w.txtPacks->setText(u"27"_s);
         w.txtPacks->setCursorPosition(0);
         w.txtPacks_GotFocus();
-        EXPECT_EQ(w.txtPacks->selectedText(), QStringLiteral("2"));
+        EXPECT_EQ(w.txtPacks->selectedText(), u"2"_s);
     });
     EXPECT_EQ(stored(1, "Packs").toInt(), 27);
 }
 
 TEST_F(LogDesk, AValueTheFieldCannotHoldIsRefusedAndNothingIsHalfWritten)
 {
-    addDoc(1, {{"Packs", 3}, {"CustName", QStringLiteral("קודם")}});
+    addDoc(1, {{"Packs", 3}, {"CustName", u"קודם"_s}});
     editDocument("1", [](DocEditor &w) {
-        w.txtField[1]->setText(QStringLiteral("אחר"));
-        w.txtPacks->setText(QStringLiteral("שלוש"));
+        w.txtField[1]->setText(u"אחר"_s);
+        w.txtPacks->setText(u"שלוש"_s);
     });
-    EXPECT_EQ(stored(1, "Packs").toInt(), 3);
-    EXPECT_EQ(stored(1, "CustName").toString(), QStringLiteral("קודם")) << "the whole row keeps what it had";
+    EXPECT_TRUE(holds(row(1), {{"Packs", 3}, {"CustName", u"קודם"_s}})) << "the whole row keeps what it had";
     ASSERT_FALSE(desk.seam.messages().isEmpty());
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    EXPECT_EQ(desk.lastTitle(), u"שגיאה"_s);
 }
 
-TEST_F(LogDesk, ADocumentNumberThatIsNoNumberOpensNothing)
+TEST_F(LogDesk, NumbersThatAreNoNumbersOpenNothing)
 {
     addDoc(1, {});
-    desk.ctl("txtInvNum").setText(QStringLiteral("1 Or 1=1"));
-    desk->click(QStringLiteral("cmdSelectForPrint"));
-    EXPECT_TRUE(desk.seam.windowsShown().isEmpty());
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    desk.ctl("txtInvNum").setText(u"1 Or 1=1"_s);
+    expectRefused("cmdSelectForPrint");
+    desk.seam.clear();
+    desk.ctl("txtFromRef1").setText(u"1; DELETE FROM tDocs"_s);
+    expectRefused("cmdSelectForFile");
 }
 
 // ---- carriers
 
 TEST_F(LogDesk, CarrierGridColumnsAndAddingTheGeneralCarrier)
 {
-    desk.seam.onNextModal([this](QDialog &dlg) {
-        auto &w = static_cast<CarrierEditor &>(dlg);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("הגדרות משלחים"));
+    inWindow<CarrierEditor>("cmdCarrier", [this](CarrierEditor &w) {
+        EXPECT_EQ(w.windowTitle(), u"הגדרות משלחים"_s);
         ASSERT_EQ(w.model->columnCount(), 11);
-        EXPECT_EQ(w.model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("קוד משלח"));
-        EXPECT_EQ(w.model->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ברירת מחדל?"));
+        EXPECT_EQ(w.model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"קוד משלח"_s);
+        EXPECT_EQ(w.model->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), u"ברירת מחדל?"_s);
         EXPECT_EQ(w.VSDocHeaders->columnWidth(4), editors::twipsToPixels(3000, w.VSDocHeaders));
         w.cmdAddRecord->click();
         ASSERT_EQ(w.model->rowCount(), 1);
-        const int left = w.model->data(w.model->index(0, 4), Qt::TextAlignmentRole).toInt();
-        const int right = w.model->data(w.model->index(0, 5), Qt::TextAlignmentRole).toInt();
-        EXPECT_TRUE(left & Qt::AlignLeft) << "Email To is left-aligned";
-        EXPECT_TRUE(right & Qt::AlignRight);
-        EXPECT_TRUE(w.model->data(w.model->index(0, 7), Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+        const auto alignment = [&](int column) { return w.model->data(w.model->index(0, column), Qt::TextAlignmentRole).toInt(); };
+        EXPECT_TRUE(alignment(4) & Qt::AlignLeft) << "Email To is left-aligned";
+        EXPECT_TRUE(alignment(5) & Qt::AlignRight);
+        EXPECT_TRUE(alignment(7) & Qt::AlignLeft);
         w.cmdAddRecord->click(); // code 100 is there already
-        EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+        EXPECT_EQ(desk.lastTitle(), u"תקלה"_s);
         EXPECT_EQ(w.model->rowCount(), 1);
         // A cell the clerk types into reaches the table.
-        EXPECT_TRUE(w.model->setData(w.model->index(0, 4), QStringLiteral("ship@carrier.co.il"), Qt::EditRole));
+        EXPECT_TRUE(w.model->setData(w.model->index(0, 4), u"ship@carrier.co.il"_s, Qt::EditRole));
         EXPECT_TRUE(w.model->setData(w.model->index(0, 10), Qt::Checked, Qt::CheckStateRole));
         // A number column refuses letters and keeps its value.
-        EXPECT_FALSE(w.model->setData(w.model->index(0, 2), QStringLiteral("אלף"), Qt::EditRole));
-        EXPECT_EQ(w.model->data(w.model->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("10000"));
-        EXPECT_FALSE(w.model->setData(w.model->index(0, 1), QString(60, QLatin1Char('x')), Qt::EditRole)) << "over the field size";
+        EXPECT_FALSE(w.model->setData(w.model->index(0, 2), u"אלף"_s, Qt::EditRole));
+        EXPECT_EQ(w.model->data(w.model->index(0, 2), Qt::DisplayRole).toString(), u"10000"_s);
+        EXPECT_FALSE(w.model->setData(w.model->index(0, 1), QString(60, u'x'), Qt::EditRole)) << "over the field size";
     });
-    desk->click(QStringLiteral("cmdCarrier"));
     db::Database d = db::Database::open(log);
-    db::Recordset c = d.openRecordset(QStringLiteral("tCarrier"), db::RecordsetType::Snapshot);
+    db::Recordset c = d.openRecordset(u"tCarrier"_s, db::RecordsetType::Snapshot);
     ASSERT_EQ(c.recordCount(), 1);
-    EXPECT_EQ(c.value(QStringLiteral("TrnspCode")).toInt(), 100);
-    EXPECT_EQ(c.value(QStringLiteral("TrnspName")).toString(), QStringLiteral("משלח כללי"));
-    EXPECT_EQ(c.value(QStringLiteral("FromShipNum")).toDouble(), 10000);
-    EXPECT_EQ(c.value(QStringLiteral("ToShipNum")).toDouble(), 20000);
-    EXPECT_EQ(c.value(QStringLiteral("OutFile")).toString(), QStringLiteral("c:\\"));
-    EXPECT_EQ(c.value(QStringLiteral("FromFileNum")).toInt(), 1);
-    EXPECT_EQ(c.value(QStringLiteral("Email")).toString(), QStringLiteral("ship@carrier.co.il"));
-    EXPECT_TRUE(c.value(QStringLiteral("IsDefault")).toBool());
-    EXPECT_FALSE(c.value(QStringLiteral("SuppCode")).isValid());
+    EXPECT_TRUE(holds(c, {{"TrnspCode", 100}, {"TrnspName", u"משלח כללי"_s}, {"FromShipNum", 10000}, {"ToShipNum", 20000},
+                          {"OutFile", u"c:\\"_s}, {"FromFileNum", 1}, {"Email", u"ship@carrier.co.il"_s},
+                          {"IsDefault", true}, {"SuppCode", QVariant()}}));
 }
 
 TEST_F(LogDesk, DeletingACarrierAsksOnce)
 {
     addCarrier(1);
     addCarrier(2);
+    const auto deleteRow = [](CarrierEditor &w) { w.DelAccountDef->click(); };
     desk.seam.answer(false);
-    desk.seam.onNextModal([](QDialog &dlg) { static_cast<CarrierEditor &>(dlg).DelAccountDef->click(); });
-    desk->click(QStringLiteral("cmdCarrier"));
-    EXPECT_EQ(count(QStringLiteral("tCarrier")), 2);
-    EXPECT_EQ(desk.lastText(), QStringLiteral("האם למחוק את השורה?"));
+    inWindow<CarrierEditor>("cmdCarrier", deleteRow);
+    EXPECT_EQ(count("tCarrier"), 2);
+    EXPECT_EQ(desk.lastText(), u"האם למחוק את השורה?"_s);
     EXPECT_EQ(desk.seam.messages().last().flags, 36);
-    desk.seam.onNextModal([](QDialog &dlg) { static_cast<CarrierEditor &>(dlg).DelAccountDef->click(); });
-    desk->click(QStringLiteral("cmdCarrier"));
-    EXPECT_EQ(count(QStringLiteral("tCarrier")), 1);
+    inWindow<CarrierEditor>("cmdCarrier", deleteRow);
+    EXPECT_EQ(count("tCarrier"), 1);
 }
 
 // ---- the documents of the next transfer
@@ -268,65 +257,48 @@ TEST_F(LogDesk, PickerShowsTheSelectionInReferenceOrderAndDeletesAfterTwoYeses)
     addDoc(10, {{"TrnspCode", 1}, {"RefDate", today}, {"OKToSend", false}});
     addDoc(20, {{"TrnspCode", 2}, {"RefDate", today}});
     addDoc(40, {{"TrnspCode", 1}, {"RefDate", today}, {"WasSent", true}});
-    desk->panel().cmbCarrier->addItem(QStringLiteral("משלח 1"), 1);
+    desk->panel().cmbCarrier->addItem(u"משלח 1"_s, 1);
     desk->panel().cmbCarrier->setCurrentIndex(-1);
     desk->panel().OptAllDocs[0]->setChecked(true);
 
     QStringList refs;
-    auto listRefs = [&refs](QDialog &dlg) {
-        auto &w = static_cast<DocPicker &>(dlg);
+    const auto listRefs = [&refs](DocPicker &w) {
         refs.clear();
         for (int r = 0; r < w.model->rowCount(); ++r)
             refs << w.model->data(w.model->index(r, 0), Qt::DisplayRole).toString();
     };
-    desk.seam.onNextModal(listRefs);
-    desk->click(QStringLiteral("cmdSelectForFile"));
+    inWindow<DocPicker>("cmdSelectForFile", listRefs);
     EXPECT_EQ(refs, (QStringList{"10", "20", "30", "40"})) << "no carrier: all; marked or not";
 
     desk->panel().cmbCarrier->setCurrentIndex(0);
     desk->panel().OptAllDocs[1]->setChecked(true);
-    desk.seam.onNextModal(listRefs);
-    desk->click(QStringLiteral("cmdSelectForFile"));
+    inWindow<DocPicker>("cmdSelectForFile", listRefs);
     EXPECT_EQ(refs, (QStringList{"10", "30"})) << "carrier 1, not yet sent";
-    EXPECT_TRUE(desk->SelectWhere.contains(QStringLiteral("tDocs.TrnspCode = 1")));
+    EXPECT_TRUE(desk->SelectWhere.contains(u"tDocs.TrnspCode = 1"_s));
 
     desk.seam.answer(true);
     desk.seam.answer(false);
-    desk.seam.onNextModal([](QDialog &dlg) { static_cast<DocPicker &>(dlg).cmdDelLine->click(); });
-    desk->click(QStringLiteral("cmdSelectForFile"));
-    EXPECT_EQ(count(QStringLiteral("tDocs")), 4) << "Yes then No deletes nothing";
-    EXPECT_EQ(desk.lastText(), QStringLiteral("אני שואל שוב: האם למחוק את המשלוח?"));
+    inWindow<DocPicker>("cmdSelectForFile", [](DocPicker &w) { w.cmdDelLine->click(); });
+    EXPECT_EQ(count("tDocs"), 4) << "Yes then No deletes nothing";
+    EXPECT_EQ(desk.lastText(), u"אני שואל שוב: האם למחוק את המשלוח?"_s);
 
-    desk.seam.onNextModal([](QDialog &dlg) {
-        auto &w = static_cast<DocPicker &>(dlg);
+    inWindow<DocPicker>("cmdSelectForFile", [](DocPicker &w) {
         w.VSDocHeaders->setCurrentIndex(w.model->index(1, 0));
         w.cmdDelLine->click();
         EXPECT_EQ(w.model->rowCount(), 1);
     });
-    desk->click(QStringLiteral("cmdSelectForFile"));
-    EXPECT_EQ(count(QStringLiteral("tDocs")), 3);
-    EXPECT_EQ(stored(30, "Reference1").toString(), QStringLiteral("<none>"));
-}
-
-TEST_F(LogDesk, PickerRefusesAReferenceRangeThatIsNoNumber)
-{
-    desk.ctl("txtFromRef1").setText(QStringLiteral("1; DELETE FROM tDocs"));
-    desk->click(QStringLiteral("cmdSelectForFile"));
-    EXPECT_TRUE(desk.seam.windowsShown().isEmpty());
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    EXPECT_EQ(count("tDocs"), 3);
+    EXPECT_TRUE(row(30).eof());
 }
 
 TEST_F(LogDesk, PickerCellsReachTheLog)
 {
-    addDoc(5, {{"RefDate", QDate::currentDate()}, {"OKToSend", false}, {"CustName", QStringLiteral("x")}});
-    desk.seam.onNextModal([](QDialog &dlg) {
-        auto &w = static_cast<DocPicker &>(dlg);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("בחירת מסמכים להעברה"));
-        EXPECT_EQ(w.model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("לשלוח"));
+    addDoc(5, {{"RefDate", QDate::currentDate()}, {"OKToSend", false}, {"CustName", u"x"_s}});
+    inWindow<DocPicker>("cmdSelectForFile", [](DocPicker &w) {
+        EXPECT_EQ(w.windowTitle(), u"בחירת מסמכים להעברה"_s);
+        EXPECT_EQ(w.model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"לשלוח"_s);
         EXPECT_TRUE(w.model->setData(w.model->index(0, 1), Qt::Checked, Qt::CheckStateRole));
-        EXPECT_FALSE(w.model->setData(w.model->index(0, 3), QStringLiteral("not a date"), Qt::EditRole));
+        EXPECT_FALSE(w.model->setData(w.model->index(0, 3), u"not a date"_s, Qt::EditRole));
     });
-    desk->click(QStringLiteral("cmdSelectForFile"));
-    EXPECT_TRUE(stored(5, "OKToSend").toBool());
-    EXPECT_FALSE(stored(5, "PrintDate").isValid());
+    EXPECT_TRUE(holds(row(5), {{"OKToSend", true}, {"PrintDate", QVariant()}}));
 }
