@@ -6,14 +6,15 @@
 // people to look at. The window must stay right to left and show every
 // caption whole at the size it opens in.
 
+#include "LogRows.h"
 #include "MailServer.h"
+#include "PanelValues.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 #include "app/Host.h"
 #include "platform/ErpDb.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
-#include "shell/ParamStore.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,7 +30,6 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -80,18 +80,14 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(127);
-            const int out = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int in = open("/dev/null", O_RDONLY);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            if (in >= 0)
-                dup2(in, 0);
-            char fd[16];
-            std::snprintf(fd, sizeof fd, "%d", fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                   static_cast<char *>(nullptr));
+            // A file that does not open leaves the descriptor as it was.
+            const int out = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), in = open("/dev/null", O_RDONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            dup2(in, 0);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -102,12 +98,10 @@ public:
             if (poll(&p, 1, 100) <= 0)
                 continue;
             char c;
-            const ssize_t n = read(fds[0], &c, 1);
-            if (n <= 0)
+            if (read(fds[0], &c, 1) <= 0)
                 break; // Xvfb ended without a display
-            if (c == '\n')
-                done = true;
-            else
+            done = c == '\n';
+            if (!done)
                 number += c;
         }
         close(fds[0]);
@@ -406,10 +400,8 @@ struct DeskWindow : ::testing::Test {
         qputenv("TEMP", QFile::encodeName(temp));
         // The demo company, as scripts/demo-profile names it; the log's
         // folder is typed in the window.
-        store.save(RegApp, RegSection, QStringLiteral("ConnServer"), erp::DemoServer);
-        store.save(RegApp, RegSection, QStringLiteral("ConnUID"), QStringLiteral("sa"));
-        store.save(RegApp, RegSection, QStringLiteral("ConnDataBase"), QStringLiteral("DEMO01"));
-        store.save(RegApp, RegSection, QStringLiteral("ReadFromDate"), QStringLiteral("01/12/2024"));
+        test::put(store, {{"ConnServer", erp::DemoServer}, {"ConnUID", "sa"}, {"ConnDataBase", "DEMO01"},
+                          {"ReadFromDate", "01/12/2024"}});
 
         window = createDeskWindow(CardServices{&seam, &store});
         card = qobject_cast<Card *>(window->centralWidget());
@@ -430,17 +422,35 @@ struct DeskWindow : ::testing::Test {
             l << m.title + QStringLiteral(": ") + m.text;
         return l.join(QStringLiteral(" | ")).toStdString();
     }
-    QVariant value(const QString &sql, const char *field)
+    QVariant value(const QString &sql, const char *field) { return test::logValue(log(), sql, field); }
+    // A field of the document read in the day, and of its carrier.
+    QVariant doc(const char *field) { return value(QStringLiteral("Select * ") + docWhere, field); }
+    QVariant carrierField(const char *field)
     {
-        db::Database d = db::Database::open(log());
-        db::Recordset r = d.openRecordset(sql, db::RecordsetType::Snapshot);
-        return r.eof() ? QVariant() : r.value(QString::fromLatin1(field));
+        return value(QStringLiteral("Select * From tCarrier Where TrnspCode = ") + carrier, field);
     }
-    void expectCaptionsWhole(const char *where)
+    // Runs `steps` in the window the panel's `command` opens, shown on the
+    // screen, and closes it with its close button.
+    void inWindow(QWidget *command, const std::function<void(QDialog &)> &steps)
     {
-        const QStringList faults = captionFaults(window.get());
+        seam.onNextModal([&](QDialog &window) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            steps(window);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            click(window.findChild<QPushButton *>(QStringLiteral("cmdClose")));
+            EXPECT_FALSE(window.isVisible());
+        });
+        click(command);
+    }
+    QString docWhere, carrier;
+    static void expectCaptionsWhole(QWidget *top, const std::string &where)
+    {
+        const QStringList faults = captionFaults(top);
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n  " << joined(faults);
     }
+
 };
 
 TEST_F(DeskWindow, OpensRightToLeftWithEveryCaptionWholeOnEveryPage)
@@ -456,8 +466,7 @@ TEST_F(DeskWindow, OpensRightToLeftWithEveryCaptionWholeOnEveryPage)
     for (int i = 0; i < tabs->count(); ++i) {
         showTab(tabs, i);
         screenshot(window.get(), QStringLiteral("page-%1").arg(i));
-        const QStringList faults = captionFaults(window.get());
-        EXPECT_TRUE(faults.isEmpty()) << "page " << i << " (" << tabs->tabText(i).toStdString() << "):\n  " << joined(faults);
+        expectCaptionsWhole(window.get(), "page " + std::to_string(i) + " (" + tabs->tabText(i).toStdString() + ")");
     }
 }
 
@@ -477,7 +486,7 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     typeInto(panel().txtSmtpPort, QString::number(test::mailServerPort()));
     typeInto(panel().txtSmtpSender, QStringLiteral("desk@shipper.example"));
     screenshot(window.get(), QStringLiteral("log-created"));
-    expectCaptionsWhole("after the log was created");
+    expectCaptionsWhole(window.get(), "after the log was created");
     ASSERT_FALSE(HasFatalFailure());
 
     // -- the carriers from the ERP, and the first made the default in their
@@ -487,16 +496,11 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     click(panel().cmdReadTrnsp);
     EXPECT_TRUE(seam.messages().isEmpty()) << shown();
     EXPECT_EQ(panel().Message1->text(), QStringLiteral("הסריקה הסתיימה"));
-    {
-        db::Database d = db::Database::open(log());
-        EXPECT_EQ(d.openRecordset(QStringLiteral("tCarrier")).recordCount(), 8) << "the demo company has 8 carriers";
-    }
+    EXPECT_EQ(test::logCount(log(), QStringLiteral("tCarrier")), 8) << "the demo company has 8 carriers";
     screenshot(window.get(), QStringLiteral("carriers-scanned"));
 
     QString defaultCode;
-    seam.onNextModal([&](QDialog &editor) {
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    inWindow(panel().cmdCarrier, [&](QDialog &editor) {
         auto *grid = editor.findChild<QTableView *>(QStringLiteral("VSDocHeaders"));
         ASSERT_NE(grid, nullptr);
         ASSERT_GT(grid->model()->rowCount(), 0);
@@ -510,10 +514,7 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
         EXPECT_EQ(tick.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         screenshot(&editor, QStringLiteral("default-carrier"));
         EXPECT_EQ(editor.layoutDirection(), Qt::RightToLeft);
-        click(editor.findChild<QPushButton *>(QStringLiteral("cmdClose")));
-        EXPECT_FALSE(editor.isVisible());
     });
-    click(panel().cmdCarrier);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(value(QStringLiteral("Select TrnspCode From tCarrier Where IsDefault"), "TrnspCode").toString(), defaultCode);
 
@@ -525,9 +526,7 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     const QString number = panel().txtInvNum->text();
     EXPECT_EQ(number, QStringLiteral("30070")) << "the demo's last delivery note";
     seam.clear();
-    seam.onNextModal([&](QDialog &editor) {
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    inWindow(panel().ShowTransButt, [&](QDialog &editor) {
         auto *reference = editor.findChild<QLineEdit *>(QStringLiteral("txtField(0)"));
         auto *packs = editor.findChild<QLineEdit *>(QStringLiteral("txtPacks"));
         ASSERT_TRUE(reference && packs);
@@ -536,17 +535,14 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
         click(editor.findChild<QToolButton *>(QStringLiteral("lblPacksUp")));
         EXPECT_EQ(packs->text(), QStringLiteral("2"));
         screenshot(&editor, QStringLiteral("document-read"));
-        const QStringList faults = captionFaults(&editor);
-        EXPECT_TRUE(faults.isEmpty()) << "the document window:\n  " << joined(faults);
-        click(editor.findChild<QPushButton *>(QStringLiteral("cmdClose")));
+        expectCaptionsWhole(&editor, "the document window");
     });
-    click(panel().ShowTransButt);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(seam.messages().isEmpty()) << shown();
-    const QString docWhere = QStringLiteral("From tDocs Where WizFileID = 13 And Reference1 = ") + number;
-    const QString carrier = value(QStringLiteral("Select TrnspCode ") + docWhere, "TrnspCode").toString();
+    docWhere = QStringLiteral("From tDocs Where WizFileID = 13 And Reference1 = ") + number;
+    carrier = doc("TrnspCode").toString();
     EXPECT_FALSE(carrier.isEmpty()) << "the document is in the log with its carrier";
-    EXPECT_EQ(value(QStringLiteral("Select Packs ") + docWhere, "Packs").toInt(), 2);
+    EXPECT_EQ(doc("Packs").toInt(), 2);
     EXPECT_EQ(panel().Message1->text(), QStringLiteral("קריאת הנתונים הסתיימה"));
     screenshot(window.get(), QStringLiteral("document-in-log"));
 
@@ -555,10 +551,9 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     EXPECT_TRUE(panel().chkAutoPrint->isChecked());
     click(panel().PrintButt);
     EXPECT_TRUE(seam.messages().isEmpty()) << shown();
-    const QString consignment = value(QStringLiteral("Select UPSCode ") + docWhere, "UPSCode").toString();
-    const double from = value(QStringLiteral("Select FromShipNum From tCarrier Where TrnspCode = ") + carrier, "FromShipNum").toDouble();
-    EXPECT_EQ(value(QStringLiteral("Select UPSNum ") + docWhere, "UPSNum").toDouble(), from)
-        << "the first number of the carrier's range";
+    const QString consignment = doc("UPSCode").toString();
+    const double from = carrierField("FromShipNum").toDouble();
+    EXPECT_EQ(doc("UPSNum").toDouble(), from) << "the first number of the carrier's range";
     EXPECT_EQ(consignment, QString::number(qint64(from)) + QStringLiteral("-01"));
     const QString pdf = temp + QStringLiteral("/nvprint1.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
@@ -567,14 +562,12 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     EXPECT_TRUE(panel().Message1->text().startsWith(QStringLiteral("אין מדפסת במערכת"))) << panel().Message1->text().toStdString();
     EXPECT_TRUE(panel().Message1->text().contains(QStringLiteral("nvprint1.pdf")));
     screenshot(window.get(), QStringLiteral("labels-printed"));
-    expectCaptionsWhole("after the labels were printed");
+    expectCaptionsWhole(window.get(), "after the labels were printed");
 
     // -- the document's carrier sends to the test mailbox from a folder of
     // its own, typed into its row
     showTab(tabs, 1);
-    seam.onNextModal([&](QDialog &editor) {
-        editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    inWindow(panel().cmdCarrier, [&](QDialog &editor) {
         auto *grid = editor.findChild<QTableView *>(QStringLiteral("VSDocHeaders"));
         ASSERT_NE(grid, nullptr);
         const QModelIndex email = gridCell(grid, carrier, 4), folder = gridCell(grid, carrier, 7);
@@ -582,15 +575,13 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
         editCell(grid, email, to);
         editCell(grid, folder, out);
         screenshot(&editor, QStringLiteral("carrier-mail"));
-        click(editor.findChild<QPushButton *>(QStringLiteral("cmdClose")));
     });
-    click(panel().cmdCarrier);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(value(QStringLiteral("Select Email From tCarrier Where TrnspCode = ") + carrier, "Email").toString(), to);
+    EXPECT_EQ(carrierField("Email").toString(), to);
 
     // -- the end of the day: the documents from the note's date, by mail
     showTab(tabs, 4);
-    const QDate dated = value(QStringLiteral("Select RefDate ") + docWhere, "RefDate").toDate();
+    const QDate dated = doc("RefDate").toDate();
     ASSERT_TRUE(dated.isValid());
     typeDate(panel().dtFromDate1, dated);
     click(panel().chkEmailOK);
@@ -599,19 +590,18 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     click(panel().ExcelButt);
     ASSERT_EQ(seam.messages().size(), 1) << shown();
     EXPECT_EQ(lastText(), QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.")) << "every carrier got its file";
-    const QString file = out + QStringLiteral("/nvprlog%1.htm").arg(carrier);
-    EXPECT_TRUE(QFile::exists(file));
+    const QString file = QStringLiteral("nvprlog%1.htm").arg(carrier);
+    EXPECT_TRUE(QFile::exists(out + u'/' + file));
     const QJsonArray mail = test::mailFor(to);
     ASSERT_EQ(mail.size(), 1);
     EXPECT_EQ(mail[0][QStringLiteral("from")].toString(), QStringLiteral("desk@shipper.example"));
-    EXPECT_EQ(mail[0][QStringLiteral("attachments")][0][QStringLiteral("filename")].toString(),
-              QStringLiteral("nvprlog%1.htm").arg(carrier));
-    EXPECT_TRUE(value(QStringLiteral("Select WasSent ") + docWhere, "WasSent").toBool());
-    EXPECT_EQ(value(QStringLiteral("Select FileNum ") + docWhere, "FileNum").toInt(), 1) << "the carrier's first file";
-    EXPECT_EQ(value(QStringLiteral("Select SentDate ") + docWhere, "SentDate").toDate(), QDate::currentDate());
+    EXPECT_EQ(mail[0][QStringLiteral("attachments")][0][QStringLiteral("filename")].toString(), file);
+    EXPECT_TRUE(doc("WasSent").toBool());
+    EXPECT_EQ(doc("FileNum").toInt(), 1) << "the carrier's first file";
+    EXPECT_EQ(doc("SentDate").toDate(), QDate::currentDate());
     EXPECT_EQ(panel().Message1->text(), QStringLiteral("הכנת הקבצים הסתיימה"));
     screenshot(window.get(), QStringLiteral("dispatched"));
-    expectCaptionsWhole("after the dispatch");
+    expectCaptionsWhole(window.get(), "after the dispatch");
 }
 
 } // namespace
