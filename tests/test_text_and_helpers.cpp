@@ -1,6 +1,7 @@
 // Files the carriers and viewers read, the null-safe field helpers, and the
 // per-user settings file.
 
+#include "Caught.h"
 #include "common/Error.h"
 #include "common/FieldHelpers.h"
 #include "platform/FileSystem.h"
@@ -8,8 +9,8 @@
 #include "platform/TextFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,18 +19,18 @@
 #include <sys/stat.h>
 
 using namespace nv;
+using namespace Qt::StringLiterals;
 
 TEST(Windows1255, HebrewRoundTripsAndForeignCharactersKeepTheirWidth)
 {
-    const QString hebrew = QStringLiteral("משלוח שלום 123");
+    const QString hebrew = u"משלוח שלום 123"_s;
     const QByteArray bytes = toWindows1255(hebrew);
     EXPECT_EQ(bytes.size(), hebrew.size()) << "one byte per character";
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xEE) << "מ in windows-1255";
     EXPECT_EQ(fromWindows1255(bytes), hebrew);
 
     // A character the code page lacks is one "?", so fixed widths never shift.
-    const QString foreign = QStringLiteral("a漢b") + QString::fromUtf8("\xF0\x9F\x93\xA6") + QStringLiteral("c");
-    EXPECT_EQ(toWindows1255(foreign), QByteArray("a?b?c"));
+    EXPECT_EQ(toWindows1255(u"a漢b"_s + QString::fromUtf8("\xF0\x9F\x93\xA6") + u"c"_s), QByteArray("a?b?c"));
 }
 
 TEST(Windows1255, InvisibleCharactersTheCodePageLacksStillTakeOneByte)
@@ -37,70 +38,66 @@ TEST(Windows1255, InvisibleCharactersTheCodePageLacksStillTakeOneByte)
     // Variation selector (the one after most emoji), zero-width joiner,
     // zero-width space, byte order mark: dropped, they would shorten a
     // fixed-width record by one byte each.
-    const QString text = QStringLiteral("a") + QChar(0xFE0F) + QStringLiteral("b") + QChar(0x200D) + QChar(0x200B)
-                         + QStringLiteral("c") + QChar(0xFEFF);
+    const QString text = u"a"_s + QChar(0xFE0F) + u"b"_s + QChar(0x200D) + QChar(0x200B) + u"c"_s + QChar(0xFEFF);
     EXPECT_EQ(toWindows1255(text), QByteArray("a?b??c?"));
     const QString heart = QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F"); // U+2764 U+FE0F
-    EXPECT_EQ(toWindows1255(FixLen(heart + QStringLiteral(" love"), 10)).size(), 10);
+    EXPECT_EQ(toWindows1255(FixLen(heart + u" love"_s, 10)).size(), 10);
     // What the code page has is still written as itself, marks included.
     EXPECT_EQ(toWindows1255(QString(QChar(0x200E))), QByteArray("\xFD"));
 }
 
-TEST(TextFiles, EveryLineEndsWithCarriageReturnLineFeed)
-{
+namespace {
+
+struct Files : ::testing::Test {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/out.txt");
+    QString path(const char *name) const { return dir.path() + QString::fromLatin1(name); }
+};
+
+} // namespace
+
+TEST_F(Files, EveryLineEndsWithCarriageReturnLineFeed)
+{
     {
-        TextWriter w(path);
-        w.writeLine(QStringLiteral("שורה"));
-        w.write(QStringLiteral("a"));
-        w.writeLine(QStringLiteral("b"));
+        TextWriter w(path("/out.txt"));
+        w.writeLine(u"שורה"_s);
+        w.write(u"a"_s);
+        w.writeLine(u"b"_s);
         w.close();
     }
-    QFile f(path);
+    QFile f(path("/out.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xf9\xe5\xf8\xe4\r\nab\r\n"));
-    EXPECT_EQ(readTextLines(path), (QStringList{QStringLiteral("שורה"), QStringLiteral("ab")}));
+    EXPECT_EQ(readTextLines(path("/out.txt")), (QStringList{u"שורה"_s, u"ab"_s}));
 }
 
-TEST(TextFiles, RewritingEmptiesTheOldContentAndMissingFilesAreErrors)
+TEST_F(Files, RewritingEmptiesTheOldContentAndMissingFilesAreErrors)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/x.txt");
-    { TextWriter w(path); w.writeLine(QStringLiteral("long old content")); }
-    { TextWriter w(path); w.writeLine(QStringLiteral("new")); }
-    EXPECT_EQ(readTextLines(path), QStringList{QStringLiteral("new")});
-    try {
-        readTextLines(dir.path() + QStringLiteral("/none.txt"));
-        FAIL();
-    } catch (const Error &e) {
-        EXPECT_EQ(e.number(), 53);
-    }
-    EXPECT_THROW(TextWriter(dir.path() + QStringLiteral("/no/such/dir/f.txt")), Error);
+    TextWriter(path("/x.txt")).writeLine(u"long old content"_s);
+    TextWriter(path("/x.txt")).writeLine(u"new"_s);
+    EXPECT_EQ(readTextLines(path("/x.txt")), QStringList{u"new"_s});
+    EXPECT_EQ(test::caught([&] { readTextLines(path("/none.txt")); }).number(), 53);
+    EXPECT_THROW(TextWriter(path("/no/such/dir/f.txt")), Error);
 }
 
-TEST(TextFiles, LinesWithBareLineFeedsOrCarriageReturnsAreStillLines)
+TEST_F(Files, LinesWithBareLineFeedsOrCarriageReturnsAreStillLines)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/mixed.txt");
-    QFile f(path);
+    QFile f(path("/mixed.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("one\ntwo\r\nthree\rfour");
     f.close();
-    EXPECT_EQ(readTextLines(path), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}));
+    EXPECT_EQ(readTextLines(path("/mixed.txt")), (QStringList{u"one"_s, u"two"_s, u"three"_s, u"four"_s}));
 }
 
-TEST(DeskPaths, BackslashesNameRealFolders)
+TEST_F(Files, DeskPathsWithBackslashesNameRealFolders)
 {
-    QTemporaryDir dir;
-    const QString desk = dir.path() + QStringLiteral("\\sub\\\\f.txt");
-    EXPECT_EQ(fs::nativePath(desk), dir.path() + QStringLiteral("/sub//f.txt"));
+    const QString desk = path("\\sub\\\\f.txt");
+    EXPECT_EQ(fs::nativePath(desk), path("/sub//f.txt"));
     EXPECT_FALSE(fs::fileExists(desk));
-    QDir(dir.path()).mkdir(QStringLiteral("sub"));
-    { TextWriter w(desk); w.writeLine(QStringLiteral("x")); }
+    QDir(dir.path()).mkdir(u"sub"_s);
+    TextWriter(desk).writeLine(u"x"_s);
     EXPECT_TRUE(fs::fileExists(desk));
-    EXPECT_FALSE(fs::fileExists(dir.path() + QStringLiteral("\\sub"))) << "a folder is not a file";
-    EXPECT_TRUE(fs::folderExists(dir.path() + QStringLiteral("\\sub")));
+    EXPECT_FALSE(fs::fileExists(path("\\sub"))) << "a folder is not a file";
+    EXPECT_TRUE(fs::folderExists(path("\\sub")));
     fs::deleteFile(desk);
     EXPECT_FALSE(fs::fileExists(desk));
     EXPECT_NO_THROW(fs::deleteFile(desk)) << "deleting what is not there is no error";
@@ -110,48 +107,45 @@ TEST(DeskPaths, TemporaryFolderFollowsTemp)
 {
     const QByteArray old = qgetenv("TEMP");
     qputenv("TEMP", "/var/tmp/nv/");
-    EXPECT_EQ(fs::tempFolder(), QStringLiteral("/var/tmp/nv"));
+    EXPECT_EQ(fs::tempFolder(), u"/var/tmp/nv"_s);
     qunsetenv("TEMP");
     EXPECT_FALSE(fs::tempFolder().isEmpty());
     if (!old.isEmpty())
         qputenv("TEMP", old);
 }
 
-TEST(FieldHelpers, NullAndPlaceholderReadAsEmpty)
+TEST(FieldHelpers, NullAndPlaceholderReadAsEmptyAndCarriageReturnsGainLineFeeds)
 {
     EXPECT_EQ(NullToStr(QVariant()), QString());
-    EXPECT_EQ(NullToStr(QStringLiteral("?")), QString());
-    EXPECT_EQ(NullToStr(QStringLiteral("??")), QStringLiteral("??"));
-    EXPECT_EQ(NullToStr(5000.0), QStringLiteral("5000"));
-    EXPECT_EQ(NullToStr(QDateTime(QDate(2006, 3, 4), QTime(0, 0))), QStringLiteral("04/03/2006"));
-    EXPECT_EQ(NullToTrimStr(QStringLiteral("  דואר  ")), QStringLiteral("דואר"));
+    EXPECT_EQ(NullToStr(u"?"_s), QString());
+    EXPECT_EQ(NullToStr(u"??"_s), u"??"_s);
+    EXPECT_EQ(NullToStr(5000.0), u"5000"_s);
+    EXPECT_EQ(NullToStr(QDateTime(QDate(2006, 3, 4), QTime(0, 0))), u"04/03/2006"_s);
+    EXPECT_EQ(NullToTrimStr(u"  דואר  "_s), u"דואר"_s);
     EXPECT_EQ(NullToTrimStr(QVariant()), QString());
-}
 
-TEST(FieldHelpers, CarriageReturnsGainLineFeeds)
-{
-    EXPECT_EQ(CRToCRLF(QStringLiteral("a\rb")), QStringLiteral("a\r\nb"));
-    EXPECT_EQ(CRToCRLF(QStringLiteral("a\r\nb")), QStringLiteral("a\r\n\nb"));
-    EXPECT_EQ(CRToCRLF(QStringLiteral("a\nb")), QStringLiteral("a\nb"));
+    EXPECT_EQ(CRToCRLF(u"a\rb"_s), u"a\r\nb"_s);
+    EXPECT_EQ(CRToCRLF(u"a\r\nb"_s), u"a\r\n\nb"_s);
+    EXPECT_EQ(CRToCRLF(u"a\nb"_s), u"a\nb"_s);
 }
 
 TEST(FieldHelpers, NumbersFromFields)
 {
     EXPECT_EQ(Field2Num(QVariant()), 0);
-    EXPECT_EQ(Field2Num(QStringLiteral("12.5")), 12.5);
-    EXPECT_EQ(Field2Num(QStringLiteral("abc")), 0);
+    EXPECT_EQ(Field2Num(u"12.5"_s), 12.5);
+    EXPECT_EQ(Field2Num(u"abc"_s), 0);
     EXPECT_EQ(Field2Int(2.5), 2) << "halves go to even";
     EXPECT_EQ(Field2Int(3.5), 4);
     EXPECT_EQ(Field2Int(QVariant()), 0);
     EXPECT_THROW(Field2Int(40000), Error);
-    EXPECT_EQ(Val(QStringLiteral("  12ab")), 12);
-    EXPECT_EQ(Val(QStringLiteral("x12")), 0);
-    EXPECT_TRUE(IsNumeric(QStringLiteral(" 9 ")));
-    EXPECT_FALSE(IsNumeric(QStringLiteral("9a")));
+    EXPECT_EQ(Val(u"  12ab"_s), 12);
+    EXPECT_EQ(Val(u"x12"_s), 0);
+    EXPECT_TRUE(IsNumeric(u" 9 "_s));
+    EXPECT_FALSE(IsNumeric(u"9a"_s));
     EXPECT_FALSE(IsNumeric(QString()));
-    EXPECT_EQ(NumText(10), QStringLiteral("10"));
-    EXPECT_EQ(NumText(-1), QStringLiteral("-1"));
-    EXPECT_EQ(NumText(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(NumText(10), u"10"_s);
+    EXPECT_EQ(NumText(-1), u"-1"_s);
+    EXPECT_EQ(NumText(1.5), u"1.5"_s);
 }
 
 TEST(UserSettings, AbsentIsNotEmptyAndTheFileIsPrivate)
@@ -161,18 +155,16 @@ TEST(UserSettings, AbsentIsNotEmptyAndTheFileIsPrivate)
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     {
         UserSettingsStore s;
-        EXPECT_FALSE(s.read(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("ConnPWD")).has_value());
-        s.save(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("ConnPWD"), QString());
-        s.save(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("Name"), QStringLiteral("שם = ערך; עם סימנים"));
-        const auto pwd = s.read(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("ConnPWD"));
-        ASSERT_TRUE(pwd.has_value());
-        EXPECT_TRUE(pwd->isEmpty());
-        EXPECT_EQ(s.getSetting(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("Name"), QString()),
-                  QStringLiteral("שם = ערך; עם סימנים"));
-        EXPECT_EQ(s.getSetting(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("Other"), QStringLiteral("d")),
-                  QStringLiteral("d"));
+        const auto read = [&](const char *key) { return s.read(u"NVSHIP"_s, u"Params"_s, QString::fromLatin1(key)); };
+        EXPECT_FALSE(read("ConnPWD").has_value());
+        s.save(u"NVSHIP"_s, u"Params"_s, u"ConnPWD"_s, QString());
+        s.save(u"NVSHIP"_s, u"Params"_s, u"Name"_s, u"שם = ערך; עם סימנים"_s);
+        ASSERT_TRUE(read("ConnPWD").has_value());
+        EXPECT_TRUE(read("ConnPWD")->isEmpty());
+        EXPECT_EQ(s.getSetting(u"NVSHIP"_s, u"Params"_s, u"Name"_s, QString()), u"שם = ערך; עם סימנים"_s);
+        EXPECT_EQ(s.getSetting(u"NVSHIP"_s, u"Params"_s, u"Other"_s, u"d"_s), u"d"_s);
 
-        const QString file = UserSettingsStore::fileFor(QStringLiteral("NVSHIP"));
+        const QString file = UserSettingsStore::fileFor(u"NVSHIP"_s);
         EXPECT_TRUE(file.startsWith(home.path())) << file.toStdString();
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
