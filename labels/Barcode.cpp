@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace nv::labels {
 
@@ -70,6 +71,17 @@ void setResolution(const QString &nativeFile, const QString &shownName)
 
 void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
 {
+    std::optional<fs::ScratchFolder> scratch;
+    try {
+        scratch.emplace(fs::folderOf(imageFile));
+    } catch (const Error &e) {
+        throw Error(PathFileAccess, QStringLiteral("לא ניתן לכתוב את תמונת הברקוד %1: %2").arg(imageFile, e.description()));
+    }
+    CreateBarBMPByDLL(code, imageFile, *scratch);
+}
+
+void CreateBarBMPByDLL(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch)
+{
     const QByteArray data = code.toUtf8();
     Symbol s = newSymbol();
 
@@ -84,8 +96,9 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
     s->height = heightModules;
 
     // zint picks the format by the name's ending, so it always writes a
-    // ".bmp" name beside the target, which is then put in place whole.
-    fs::PartFile part(imageFile + QStringLiteral(".part.bmp"));
+    // ".bmp" name, in the caller's scratch folder where no link can wait
+    // for it; the picture is then put in place whole.
+    fs::PartFile part(scratch.file(QStringLiteral("picture.bmp")));
     const QByteArray out = fs::nativePath(part.path()).toLocal8Bit();
     if (out.size() >= int(sizeof s->outfile))
         throw Error(PathFileAccess, QStringLiteral("Path/File access error: name too long: %1").arg(imageFile));

@@ -1,6 +1,8 @@
 #pragma once
 // The consignment code of one parcel as a barcode picture for its label.
 
+#include "platform/FileSystem.h"
+
 #include <QString>
 
 namespace nv::labels {
@@ -23,5 +25,9 @@ inline constexpr int BarcodeDpi = 200;
 // replaced. Data the symbology cannot carry and files that cannot be written
 // are nv::Error, with the barcode library's own message.
 void CreateBarBMPByDLL(const QString &code, const QString &imageFile);
+// The same, written in `scratch` first (a folder of the caller's own beside
+// the picture) and renamed into place whole: a run of many pictures makes
+// one such folder, not one per picture.
+void CreateBarBMPByDLL(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch);
 
 } // namespace nv::labels

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <optional>
 
 namespace nv::labels {
 
@@ -103,8 +104,19 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
     // A page of an earlier run must never pass for this one's.
     fs::deleteFile(pFileName);
     db::Database d = db::Database::open(pDBFile);
-    fs::PartFile part(pFileName + QStringLiteral(".part"));
-    TextWriter w(part.path());
+    // The page and its pictures are written in folders of this run's own
+    // and renamed into place whole: the temporary folder may be shared, and
+    // a name written there directly could be a link someone planted.
+    const fs::ScratchFolder pageScratch(fs::folderOf(pFileName));
+    std::optional<fs::ScratchFolder> pictureScratch;
+    auto picturesIn = [&]() -> const fs::ScratchFolder & {
+        if (!pictureScratch)
+            pictureScratch.emplace(pTempPath);
+        return *pictureScratch;
+    };
+    fs::PartFile part(pageScratch.file(LabelPageName));
+    TextWriter w;
+    w.create(part.path());
     WritePageHead(w, panel.fontSize1, panel.fontSize3, pAutoPrint);
 
     db::Recordset rs = d.openRecordset(localdb::BuildSQL(reference, pDocType), db::RecordsetType::Snapshot);
@@ -123,7 +135,7 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
                     bitmap = BarcodeFileName(pTempPath, ++picture);
                     if (pShowBarcode) {
                         say(QStringLiteral("מכין תמונת ברקוד"));
-                        CreateBarBMPByDLL(code, bitmap);
+                        CreateBarBMPByDLL(code, bitmap, picturesIn());
                     }
                 }
                 say(QStringLiteral("מכין דף מדבקות"));

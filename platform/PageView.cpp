@@ -262,7 +262,11 @@ void printSheets(const QString &pagePath, QPrinter &printer)
 
 void writePdf(const QString &pagePath, const QString &pdfPath, const Paper &paper)
 {
-    fs::PartFile part(pdfPath + QStringLiteral(".part"));
+    // QPrinter opens its file by name: it writes in a folder of this run's
+    // own, where no link can be waiting, and the whole PDF is renamed into
+    // place.
+    const fs::ScratchFolder scratch(fs::folderOf(pdfPath));
+    fs::PartFile part(scratch.file(QStringLiteral("labels.pdf")));
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);

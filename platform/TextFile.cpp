@@ -7,6 +7,8 @@
 #include <unicode/ucnv_cb.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 
@@ -119,6 +121,22 @@ void TextWriter::open(const QString &deskPath)
         throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : 75);
 }
 
+void TextWriter::create(const QString &deskPath)
+{
+    if (f_)
+        close();
+    path_ = deskPath;
+    const QByteArray native = fs::nativePath(deskPath).toLocal8Bit();
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : 75);
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+        ::close(fd);
+        throw fileError(deskPath);
+    }
+}
+
 void TextWriter::writeBytes(const QByteArray &bytes)
 {
     if (!f_)
@@ -145,6 +163,14 @@ void TextWriter::close()
     const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
     if (!flushed || !closed)
+        throw fileError(path_, 61);
+}
+
+void TextWriter::sync()
+{
+    if (!f_)
+        return;
+    if (std::fflush(f_) != 0 || ::fsync(::fileno(f_)) != 0)
         throw fileError(path_, 61);
 }
 

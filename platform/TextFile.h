@@ -26,12 +26,18 @@ public:
     ~TextWriter();
 
     void open(const QString &deskPath);
+    // Creates a file that must not exist yet: a name already taken, a link
+    // planted there included, is an error instead of being written through.
+    void create(const QString &deskPath);
     // One line, ended by CR LF.
     void writeLine(const QString &line);
     // Text without a line end.
     void write(const QString &text);
     // Flushes and closes; a write error surfaces here rather than being lost.
     void close();
+    // Flushes what was written all the way to the disk, so that the file is
+    // whole after a power cut too.
+    void sync();
     bool isOpen() const { return f_ != nullptr; }
     const QString &path() const { return path_; }
 

@@ -4,6 +4,7 @@
 
 #include "common/UiSeam.h"
 #include "labels/LabelPage.h"
+#include "labels/LabelRun.h"
 #include "localdb/Queries.h"
 #include "sbo/DocImport.h"
 #include "shell/CardInterface.h"
@@ -153,16 +154,11 @@ private:
     void showLogon();
     void openDocumentEditor();
     void stepInvNum(int delta);
-    // The label run's pieces.
+    // The label run's readings of the panel.
     labels::LabelPanel labelPanel() const;
-    void showAndPrint(const QString &pagePath, const QString &title);
-    // Writes the page as a PDF beside it and hands that to the default
-    // printer; with no printer at all the PDF is the print.
-    void printLabelPage(const QString &pagePath);
-    // Returns once the wall clock has crossed n whole-second boundaries;
-    // the panel neither repaints nor reacts meanwhile.
-    static void WaitSeconds(qint16 n);
-    bool printJobPending_ = false;
+    labels::LabelRunSettings labelRunSettings() const;
+    // Message1, painted at once for runs that do not let events run.
+    void showStatus(const QString &text);
     [[noreturn]] void notAvailable(const char *member) const;
 
     // Definitions files opened by SetGetFileParams, by their file number.

@@ -7,7 +7,7 @@
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "platform/PageView.h"
-#include "shell/PrinterFunctions.h"
+#include "labels/PrinterFunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "CupsServer.h"
 #include "LabelDesk.h"
 #include "ToolRun.h"
-#include "shell/PrinterFunctions.h"
+#include "labels/PrinterFunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "shell/PrinterFunctions.h"
+#include "labels/PrinterFunctions.h"
 
 #include "platform/Printers.h"
 
