@@ -1,7 +1,10 @@
 #include "dispatch/Dispatch.h"
 
 #include "common/FieldHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
+
+#include <algorithm>
 
 namespace nv::dispatch {
 
@@ -68,32 +71,105 @@ QString DispatchFileName(FileType type, qint16 trnspCode, qint32 fileNum, const 
     return QString();
 }
 
+namespace {
+// "DocID In (...)" lists of at most 500 keys, so no statement grows long.
+QStringList keyLists(const QList<qint32> &docIds)
+{
+    constexpr int chunk = 500;
+    QStringList lists;
+    for (qsizetype i = 0; i < docIds.size(); i += chunk) {
+        QStringList ids;
+        for (qsizetype j = i; j < std::min<qsizetype>(i + chunk, docIds.size()); ++j)
+            ids << QString::number(docIds[j]);
+        lists << ids.join(QLatin1Char(','));
+    }
+    return lists;
+}
+} // namespace
+
+Error LogWriteError(const QString &logPath, const Error &why)
+{
+    return Error(why.number(), QStringLiteral("לא ניתן לרשום ביומן המשלוחים %1: %2").arg(fs::nativePath(logPath), why.description()));
+}
+
+PendingMarks::PendingMarks(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds, const QDate &day)
+    : logPath_(logPath)
+{
+    try {
+        d_ = db::Database::open(logPath);
+        d_.beginTrans();
+        for (const QString &ids : keyLists(docIds))
+            d_.execute(QStringLiteral("UPDATE tDocs SET WasSent = True, SentDate = %1, FileNum = %2 Where DocID In (%3)")
+                           .arg(localdb::JetDateLiteral(day))
+                           .arg(fileNum)
+                           .arg(ids));
+    } catch (const Error &e) {
+        throw LogWriteError(logPath, e);
+    }
+}
+
+PendingMarks::~PendingMarks()
+{
+    if (done_ || !d_.isOpen())
+        return;
+    try {
+        d_.rollback();
+    } catch (...) {
+    }
+}
+
+void PendingMarks::commit()
+{
+    try {
+        d_.commitTrans();
+        done_ = true;
+    } catch (const Error &e) {
+        throw LogWriteError(logPath_, e);
+    }
+}
+
+QList<qint32> DocIds(const QList<DocKey> &docs)
+{
+    QList<qint32> ids;
+    ids.reserve(docs.size());
+    for (const DocKey &k : docs)
+        ids << k.docId;
+    return ids;
+}
+
+
+bool AllMarkedUnder(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds)
+{
+    db::Database d = db::Database::open(logPath);
+    for (const QString &ids : keyLists(docIds)) {
+        db::Recordset r = d.openRecordset(QStringLiteral("Select WasSent, FileNum From tDocs Where DocID In (%1)").arg(ids),
+                                          db::RecordsetType::Snapshot);
+        for (; !r.eof(); r.moveNext())
+            if (!r.value(QStringLiteral("WasSent")).toBool() || r.value(QStringLiteral("FileNum")).toInt() != fileNum)
+                return false;
+    }
+    return true;
+}
+
 void MarkSent(const QString &logPath, qint32 fileNum, const QList<DocKey> &docs, const QDate &day)
 {
     if (docs.isEmpty())
         return;
-    db::Database d = db::Database::open(logPath);
-    d.beginTrans();
-    try {
-        // By row key, in chunks that keep each statement short.
-        constexpr int chunk = 500;
-        for (qsizetype i = 0; i < docs.size(); i += chunk) {
-            QStringList ids;
-            for (qsizetype j = i; j < std::min<qsizetype>(i + chunk, docs.size()); ++j)
-                ids << QString::number(docs[j].docId);
-            d.execute(QStringLiteral("UPDATE tDocs SET WasSent = True, SentDate = %1, FileNum = %2 Where DocID In (%3)")
-                          .arg(localdb::JetDateLiteral(day))
-                          .arg(fileNum)
-                          .arg(ids.join(QLatin1Char(','))));
-        }
-        d.commitTrans();
-    } catch (...) {
-        try {
-            d.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    PendingMarks marks(logPath, fileNum, DocIds(docs), day);
+    marks.commit();
+}
+
+mail::Message FileMessage(const QString &file, const QString &body, const QString &subject, const QString &to)
+{
+    mail::Message m;
+    m.to = {{to, QString()}};
+    m.cc = {{QString(), QString()}};
+    m.bcc = {{QString(), QString()}};
+    m.subject = subject;
+    m.body = body;
+    m.attachments = {{file, file}, {QString(), QString()}, {QString(), QString()}};
+    m.importance = 1;
+    return m;
 }
 
 } // namespace nv::dispatch

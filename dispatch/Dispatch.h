@@ -4,6 +4,7 @@
 // out in it.
 
 #include "dispatch/FileBuild.h"
+#include "platform/Mail.h"
 
 #include <QDate>
 #include <QList>
@@ -37,8 +38,37 @@ QString WithSeparator(const QString &folder);
 // ups_spt.<supplier>.<file number>.txt; empty for FileType::None.
 QString DispatchFileName(FileType type, qint16 trnspCode, qint32 fileNum, const QString &suppCodeForName);
 
+// The marks of one file's documents, written in a write transaction that
+// stays open until commit(): a file that is mailed has its documents marked
+// only once the mail has gone, and a log that cannot take the marks is found
+// out before anything leaves. Rolled back unless committed. Every failure
+// is an nv::Error naming the log and the reason.
+class PendingMarks {
+public:
+    PendingMarks(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds, const QDate &day);
+    PendingMarks(const PendingMarks &) = delete;
+    PendingMarks &operator=(const PendingMarks &) = delete;
+    ~PendingMarks();
+    void commit();
+
+private:
+    QString logPath_;
+    db::Database d_;
+    bool done_ = false;
+};
+
 // Marks exactly `docs` as sent under `fileNum` on `day`, all or none: the
 // documents the file holds, whatever the selection says by now.
 void MarkSent(const QString &logPath, qint32 fileNum, const QList<DocKey> &docs, const QDate &day);
+QList<qint32> DocIds(const QList<DocKey> &docs);
+// True when every one of the documents is marked as sent under `fileNum`.
+bool AllMarkedUnder(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds);
+
+// A failure of the log, for the clerk: which log, and why.
+Error LogWriteError(const QString &logPath, const Error &why);
+
+// The mail of one carrier's file: the file attached under its own name,
+// to the carrier's address, with its subject and message.
+mail::Message FileMessage(const QString &file, const QString &body, const QString &subject, const QString &to);
 
 } // namespace nv::dispatch

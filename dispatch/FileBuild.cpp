@@ -2,7 +2,6 @@
 
 #include "platform/FileSystem.h"
 
-#include <QRandomGenerator>
 #include <cstring>
 #include <exception>
 
@@ -62,11 +61,9 @@ DocKey KeyOf(const Row &r)
     return k;
 }
 
-StagedFile::StagedFile(const QString &target)
-    : target_(target),
-      scratch_(target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+StagedFile::StagedFile(const QString &target) : target_(target), scratch_(fs::uniquePartName(target))
 {
-    writer_.open(scratch_);
+    writer_.create(scratch_);
 }
 
 StagedFile::~StagedFile()
@@ -90,25 +87,36 @@ void StagedFile::write(const QString &text)
         flush();
 }
 
+void StagedFile::flush()
+{
+    // A NUL or another control character from the ERP or the log would cut
+    // a carrier's reader short or shift its columns; each becomes one "?".
+    // Line ends are the file's own and stay.
+    for (QChar &c : pending_) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\r' && u != u'\n') || u == 0x7f)
+            c = QLatin1Char('?');
+    }
+    writer_.write(pending_);
+    pending_.clear();
+}
+
 void StagedFile::writeLine(const QString &line)
 {
     write(line);
     write(QStringLiteral("\r\n"));
 }
 
-void StagedFile::flush()
-{
-    writer_.write(pending_);
-    pending_.clear();
-}
-
 void StagedFile::commit()
 {
     flush();
-    // A write error that only shows at the flush must stop the rename.
+    // A write error that only shows at the flush must stop the rename; the
+    // file is on the disk before its documents can be marked as sent.
+    writer_.sync();
     writer_.close();
     fs::renameFile(scratch_, target_);
     committed_ = true;
+    fs::syncFolderOf(target_);
 }
 
 BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &body)
@@ -127,6 +135,10 @@ BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &
         return r;
     r.count = 0;
     r.docs.clear();
+    // With nothing selected the build never began: a file of that name is
+    // someone else's to keep (the dispatch's, in a carrier's pick-up folder).
+    if (r.outcome == Outcome::Empty)
+        return r;
     try {
         fs::deleteFile(target);
     } catch (const Error &e) {

@@ -98,9 +98,10 @@ private:
     bool committed_ = false;
 };
 
-// Runs a build body and turns what it ends with into a BuildResult. Any
-// outcome but Written leaves no file under `target`: an older one would
-// otherwise pass for this build's output with whoever checks for the file.
+// Runs a build body and turns what it ends with into a BuildResult. A build
+// that began and did not end Written leaves no file under `target`: an older
+// one would otherwise pass for this build's output with whoever checks for
+// the file. An empty selection touches no file at all.
 BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &body);
 
 } // namespace nv::dispatch

@@ -4,6 +4,7 @@
 #include "platform/LocalDb.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace nv::dispatch {
@@ -51,6 +52,34 @@ QString bareCsv(const QString &t)
         }
     }
     return t;
+}
+
+// A cell that a spreadsheet would run as a formula when the file is opened
+// (=HYPERLINK(...), @SUM(..), +1+1) starts with an apostrophe, which shows
+// the text as it is. A sign in front of a number or a phone number
+// ("+972-3-5551234", "-12.50") is no formula and stays.
+QString noFormula(const QString &t)
+{
+    if (t.isEmpty())
+        return t;
+    const QChar first = t[0];
+    if (first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t'))
+        return QLatin1Char('\'') + t;
+    if (first == QLatin1Char('+') || first == QLatin1Char('-')) {
+        static const QRegularExpression numberOrPhone(QStringLiteral("^[+-]\\(?\\d[\\d .,()/-]*$"));
+        if (!numberOrPhone.match(t).hasMatch())
+            return QLatin1Char('\'') + t;
+    }
+    return t;
+}
+
+QString textCell(const QVariant &v) { return bareCsv(noFormula(NullToStr(v))); }
+
+// Field2CSV's quoted form, with the apostrophe inside the quotes.
+QString quotedCell(const QVariant &v)
+{
+    const QString t = Field2CSV(v, false);
+    return t.isEmpty() ? t : QLatin1Char('"') + noFormula(t) + QLatin1Char('"');
 }
 
 db::Recordset openSelection(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter)
@@ -141,17 +170,17 @@ QString csvLine(const Row &r)
 {
     const QStringList fields = {
         bareCsv(FieldText(field(r, "Reference1"))),
-        bareCsv(NullToStr(field(r, "UPSCode"))),
-        bareCsv(NullToStr(field(r, "Packs"))),
+        textCell(field(r, "UPSCode")),
+        textCell(field(r, "Packs")),
         platesText(field(r, "Plates")),
-        bareCsv(NullToStr(field(r, "CustName"))),
+        textCell(field(r, "CustName")),
         amountText(field(r, "CODValue")),
         shortDateText(field(r, "CODDate")),
-        Field2CSV(field(r, "Address1"), true),
-        bareCsv(NullToStr(field(r, "Phone"))),
-        bareCsv(NullToStr(field(r, "Mobile"))),
-        Field2CSV(NullToStr(field(r, "CargoDetails")), true),
-        bareCsv(NullToStr(field(r, "City"))),
+        quotedCell(field(r, "Address1")),
+        textCell(field(r, "Phone")),
+        textCell(field(r, "Mobile")),
+        quotedCell(NullToStr(field(r, "CargoDetails"))),
+        textCell(field(r, "City")),
     };
     return fields.join(QLatin1Char(','));
 }

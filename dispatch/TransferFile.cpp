@@ -66,6 +66,10 @@ QString documentRecord(const Row &r, const QString &runDate)
     s += FixLen(freeText(field(r, "CODRemark")), 50);
     s += FixLen(QStringLiteral(" "), 1);
     s += FixLen(QStringLiteral("ל"), 47);
+    // A line break from a field the record takes as it is would split the
+    // record; like any other control character it becomes one "?".
+    s.replace(QLatin1Char('\r'), QLatin1Char('?'));
+    s.replace(QLatin1Char('\n'), QLatin1Char('?'));
     return s;
 }
 
@@ -128,6 +132,11 @@ BuildResult CreateDocFile(const QString &dbFile, const QString &outFile, qint32 
             if (isNull(packs))
                 throw Error(InvalidUseOfNull, QStringLiteral("למסמך %1 לא הוזן מספר חבילות")
                                                   .arg(NullToStr(field(r, "Reference1"))));
+            // Each document is at least one parcel record; fewer would make
+            // the frame count lines the file does not have.
+            if (packs.toInt() < 1)
+                throw Error(err::InvalidPropertyValue, QStringLiteral("למסמך %1 מספר החבילות (%2) אינו מספר חיובי")
+                                                           .arg(NullToStr(field(r, "Reference1")), NullToStr(packs)));
             parcels += packs.toInt();
         }
         const qint32 total = set.recordCount();

@@ -302,17 +302,19 @@ void putInOutbox(const QString &folder, const QByteArray &mime)
     if (!fs::folderExists(folder))
         throw Error(SendFailed, QStringLiteral("תיבת הדואר היוצא אינה קיימת: %1").arg(folder));
     const QString stem = folder + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    fs::PartFile part(stem + QStringLiteral(".eml.part"));
-    QFile f(fs::nativePath(part.path()));
-    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(mime) == mime.size() && f.flush();
-    const QString why = f.errorString();
-    f.close();
-    if (!written || f.error() != QFileDevice::NoError)
-        throw Error(SendFailed, QStringLiteral("ההודעה לא נכתבה לתיבת הדואר היוצא %1: %2").arg(folder, why));
+    // Flushed to the disk before it takes its name: the dispatch marks the
+    // file's documents as sent once this returns.
+    fs::PartFile part(fs::uniquePartName(stem + QStringLiteral(".eml")));
+    try {
+        fs::writeNewFileDurably(part.path(), mime);
+    } catch (const Error &e) {
+        throw Error(SendFailed, QStringLiteral("ההודעה לא נכתבה לתיבת הדואר היוצא %1: %2").arg(folder, e.description()));
+    }
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? stem + QStringLiteral(".eml") : QStringLiteral("%1-%2.eml").arg(stem).arg(n);
         if (fs::moveIntoPlace(part.path(), name)) {
             part.keep();
+            fs::syncFolderOf(name);
             return;
         }
     }

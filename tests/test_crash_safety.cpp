@@ -5,6 +5,7 @@
 // dispatch: see below.
 
 #include "LabelDesk.h"
+#include "SmtpSink.h"
 #include "dispatch/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/TextFile.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <sqlite3.h>
 #include <vector>
@@ -144,13 +146,18 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
 // ---- the end-of-day dispatch killed at random --------------------------------
 //
 // The real host program runs the dispatch over a log of a few thousand ready
-// documents of three carriers, into carrier folders and a mail outbox, and is
-// killed (SIGKILL) at a random moment, again and again. After every kill: the
-// log is whole, no consignment number is held twice, every document marked as
-// sent names a file of its carrier that exists whole, holds it, and went into
-// the outbox as it stands; and no file under a real name is half written.
-// Between kills some documents are handed back (un-marked) and new ones come
-// in, so every run has work; a last run to the end marks everything.
+// documents of three carriers, into carrier folders and mailed to a carriers'
+// SMTP server, and is killed (SIGKILL) at a random moment, again and again.
+// After every kill: the log is whole, no consignment number is held twice,
+// no file under a real name is half written; every mail the server received
+// has its documents marked as sent or named by a mail entry beside the log;
+// every document marked as sent names a file of its carrier that exists
+// whole, holds it and was mailed as it stands, or was marked on the clerk's
+// word for a mail entry that named it; and no document reaches the server
+// twice. The next run settles what a kill left (its questions are answered
+// Yes). Between kills some documents are handed back (un-marked) and new
+// ones come in, so every run has work; a last run to the end marks
+// everything.
 
 namespace {
 
@@ -275,23 +282,66 @@ struct SentFile {
     qint64 size = 0;
 };
 
+// The attachment of one of the desk's messages: its name and bytes.
+struct Attached {
+    QString name;
+    QByteArray bytes;
+};
+
+std::optional<Attached> attachmentOf(const QByteArray &mime)
+{
+    static const QRegularExpression boundary(QStringLiteral("multipart/mixed; boundary=\"([^\"]+)\""));
+    const QRegularExpressionMatch b = boundary.match(QString::fromLatin1(mime));
+    const QByteArray marker = "filename*=UTF-8''";
+    const qsizetype at = mime.indexOf(marker);
+    if (!b.hasMatch() || at < 0)
+        return std::nullopt;
+    const qsizetype nameEnd = mime.indexOf("\r\n", at);
+    const qsizetype body = mime.indexOf("\r\n\r\n", nameEnd) + 4;
+    const qsizetype end = mime.indexOf("\r\n--" + b.captured(1).toLatin1(), body);
+    return Attached{QUrl::fromPercentEncoding(mime.mid(at + marker.size(), nameEnd - at - marker.size())),
+                    QByteArray::fromBase64(mime.mid(body, end - body))};
+}
+
+// The carrier (and, for a transfer file, the file number) a file's name
+// tells: nvprlog<code>.htm / .csv, ups_spt.S<code>.<number>.txt.
+struct FileName {
+    Kind kind = Kind::None;
+    int carrier = 0;
+    int fileNum = 0;
+};
+
+FileName parseName(const QString &name)
+{
+    static const QRegularExpression manifest(QStringLiteral("^nvprlog(\\d+)\\.(htm|csv)$"));
+    static const QRegularExpression transfer(QStringLiteral("^ups_spt\\.S(\\d+)\\.(\\d+)\\.txt$"));
+    if (const auto m = manifest.match(name); m.hasMatch())
+        return {m.captured(2) == QLatin1String("htm") ? Kind::Html : Kind::Csv, m.captured(1).toInt(), 0};
+    if (const auto m = transfer.match(name); m.hasMatch())
+        return {Kind::Transfer, m.captured(1).toInt(), m.captured(2).toInt()};
+    return {};
+}
+
 struct KilledDispatch : ::testing::Test {
     QTemporaryDir dir;
     Desk desk;
-    QString log, outbox, config, temp;
+    SmtpSink sink;
+    QString log, config, temp;
     int nextRef = 1;
     QRandomGenerator random{20261208};
-    QMap<QPair<int, int>, SentFile> sent;   // (carrier, file number)
-    QMap<QString, QSet<QByteArray>> mailed; // attachment name -> digests of what was attached
-    QSet<QString> mailRead;
-    QMap<int, double> consignment;          // reference -> its consignment number
+    QMap<QPair<int, int>, SentFile> sent;          // (carrier, file number) -> the file when first seen marked
+    QMap<QString, QSet<QByteArray>> mailed;        // attachment name -> digests of what was attached
+    QMap<QPair<int, int>, QSet<int>> journalled;   // (carrier, file number) -> references a mail entry named
+    QSet<int> delivered;                           // references the carriers have, since last handed back
+    qsizetype mailsRead = 0;
+    QMap<int, double> consignment;                 // reference -> its consignment number
 
     void SetUp() override
     {
-        outbox = dir.filePath(QStringLiteral("outbox"));
+        ASSERT_NE(sink.port(), 0);
         config = dir.filePath(QStringLiteral("config"));
         temp = dir.filePath(QStringLiteral("temp"));
-        for (const QString &d : {outbox, config, temp})
+        for (const QString &d : {config, temp})
             ASSERT_TRUE(QDir().mkpath(d));
         desk.ctl("txtDBLocation").setText(dir.path());
         ASSERT_TRUE(desk->InitSystem(false));
@@ -352,6 +402,8 @@ struct KilledDispatch : ::testing::Test {
     {
         db::Database d = db::Database::open(log);
         d.execute(QStringLiteral("UPDATE tDocs SET WasSent = False Where Reference1 >= %1 And Reference1 <= %2").arg(from).arg(to));
+        for (int ref = from; ref <= to; ++ref)
+            delivered.remove(ref);
     }
 
     QStringList arguments(Kind kind) const
@@ -360,7 +412,8 @@ struct KilledDispatch : ::testing::Test {
                 QStringLiteral("--set"),  QStringLiteral("txtDBLocation=") + dir.path(),
                 QStringLiteral("--set"),  QStringLiteral("cmbFileType=%1").arg(int(kind)),
                 QStringLiteral("--set"),  QStringLiteral("chkEmailOK=1"),
-                QStringLiteral("--set"),  QStringLiteral("txtMailOutbox=") + outbox,
+                QStringLiteral("--set"),  QStringLiteral("txtSmtpServer=127.0.0.1"),
+                QStringLiteral("--set"),  QStringLiteral("txtSmtpPort=%1").arg(sink.port()),
                 QStringLiteral("--set"),  QStringLiteral("txtSmtpSender=desk@shipper.example")};
     }
     void start(QProcess &p, Kind kind) const
@@ -374,30 +427,67 @@ struct KilledDispatch : ::testing::Test {
         p.start(QStringLiteral(NVSHIP_BIN), arguments(kind));
     }
 
-    // Every whole message of the outbox not read yet: its attachment's name
-    // and a digest of its bytes. A message without its closing boundary is
-    // a problem, since its name says it is whole.
-    QString readOutbox()
+    QMap<int, int> referenceOfRow() const
     {
-        const QStringList names = QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-        for (const QString &name : names) {
-            if (mailRead.contains(name))
-                continue;
-            const QByteArray mime = readBytes(outbox + QLatin1Char('/') + name);
-            static const QRegularExpression boundary(QStringLiteral("multipart/mixed; boundary=\"([^\"]+)\""));
-            const QRegularExpressionMatch b = boundary.match(QString::fromLatin1(mime));
-            if (!b.hasMatch() || !mime.endsWith("--" + b.captured(1).toLatin1() + "--\r\n"))
-                return QStringLiteral("the message %1 is not whole").arg(name);
-            const QByteArray marker = "filename*=UTF-8''";
-            const qsizetype at = mime.indexOf(marker);
-            if (at < 0)
-                return QStringLiteral("the message %1 has no attachment").arg(name);
-            const qsizetype nameEnd = mime.indexOf("\r\n", at);
-            const QString attached = QUrl::fromPercentEncoding(mime.mid(at + marker.size(), nameEnd - at - marker.size()));
-            const qsizetype body = mime.indexOf("\r\n\r\n", nameEnd) + 4;
-            const qsizetype end = mime.indexOf("\r\n--" + b.captured(1).toLatin1(), body);
-            mailed[attached].insert(digest(QByteArray::fromBase64(mime.mid(body, end - body))));
-            mailRead.insert(name);
+        QMap<int, int> refs;
+        db::Database d = db::Database::open(log);
+        db::Recordset r = d.openRecordset(QStringLiteral("Select DocID, Reference1 From tDocs"), db::RecordsetType::Snapshot);
+        for (; !r.eof(); r.moveNext())
+            refs[r.value(QStringLiteral("DocID")).toInt()] = r.value(QStringLiteral("Reference1")).toInt();
+        return refs;
+    }
+
+    // The mail entries the run left beside the log: a mail may be out
+    // whose documents are not marked yet. Remembered, since the next run
+    // settles them.
+    QString readJournal()
+    {
+        const QMap<int, int> refOf = referenceOfRow();
+        for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("nvship-mail-*.jnl")}, QDir::Files)) {
+            int carrier = 0, fileNum = 0;
+            QSet<int> refs;
+            for (const QString &line : readTextLines(dir.filePath(name))) {
+                if (line.startsWith(QLatin1String("Carrier=")))
+                    carrier = line.mid(8).toInt();
+                else if (line.startsWith(QLatin1String("FileNum=")))
+                    fileNum = line.mid(8).toInt();
+                else if (line.startsWith(QLatin1String("Documents=")))
+                    for (const QString &id : line.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                        refs.insert(refOf.value(id.toInt()));
+            }
+            if (carrier == 0 || fileNum == 0 || refs.isEmpty())
+                return QStringLiteral("the mail entry %1 is not whole").arg(name);
+            journalled[{carrier, fileNum}] += refs;
+        }
+        return QString();
+    }
+
+    // Every message the carriers' server accepted since the last look: it
+    // carries a whole file, and no document in it had reached a carrier
+    // before (unless it was handed back since). Its documents must be
+    // marked, or named by a mail entry, once the run is gone.
+    QString readMail(const QSet<int> &marked)
+    {
+        const QList<SmtpSink::Received> all = sink.received();
+        for (; mailsRead < all.size(); ++mailsRead) {
+            const std::optional<Attached> a = attachmentOf(all[mailsRead].message);
+            if (!a)
+                return QStringLiteral("message %1 carries no file").arg(mailsRead);
+            const FileName n = parseName(a->name);
+            QSet<int> refs;
+            if (QString p = fileProblem(n.kind, a->bytes, &refs); !p.isEmpty())
+                return a->name + QStringLiteral(" as mailed: ") + p;
+            mailed[a->name].insert(digest(a->bytes));
+            for (int ref : refs) {
+                if (delivered.contains(ref))
+                    return QStringLiteral("document %1 reached the carrier twice (%2)").arg(ref).arg(a->name);
+                delivered.insert(ref);
+                bool named = marked.contains(ref);
+                for (auto it = journalled.begin(); !named && it != journalled.end(); ++it)
+                    named = it.key().first == n.carrier && it.value().contains(ref);
+                if (!named)
+                    return QStringLiteral("document %1 went out in %2 but is neither marked nor named by a mail entry").arg(ref).arg(a->name);
+            }
         }
         return QString();
     }
@@ -409,11 +499,8 @@ struct KilledDispatch : ::testing::Test {
             for (const QString &name : QDir(folder(code)).entryList(QDir::Files)) {
                 if (name.contains(QStringLiteral(".part")))
                     continue; // a build's passing name, left by the kill
-                const Kind kind = name.endsWith(QStringLiteral(".htm"))   ? Kind::Html
-                                  : name.endsWith(QStringLiteral(".csv")) ? Kind::Csv
-                                                                          : Kind::Transfer;
                 QSet<int> refs;
-                const QString problem = fileProblem(kind, readBytes(folder(code) + QLatin1Char('/') + name), &refs);
+                const QString problem = fileProblem(parseName(name).kind, readBytes(folder(code) + QLatin1Char('/') + name), &refs);
                 if (!problem.isEmpty())
                     return name + QStringLiteral(": ") + problem;
             }
@@ -421,19 +508,21 @@ struct KilledDispatch : ::testing::Test {
         return QString();
     }
 
-    // Empty when the log, the files and the outbox agree after a run of
-    // `kind` that may have been killed anywhere.
+    // Empty when the log, the files, the mail entries and what the carriers
+    // received agree after a run of `kind` that may have been killed
+    // anywhere.
     QString problem(Kind kind)
     {
         const QString whole = integrity(log);
         if (whole != QStringLiteral("ok"))
             return QStringLiteral("integrity check: ") + whole;
-        if (QString p = readOutbox(); !p.isEmpty())
-            return p;
         if (QString p = noPartialFile(); !p.isEmpty())
+            return p;
+        if (QString p = readJournal(); !p.isEmpty())
             return p;
 
         QMap<QPair<int, int>, QSet<int>> marked;
+        QSet<int> markedRefs;
         QSet<double> numbers;
         {
             db::Database d = db::Database::open(log);
@@ -451,11 +540,18 @@ struct KilledDispatch : ::testing::Test {
                 if (fileNum <= 0)
                     return QStringLiteral("document %1 is marked sent without a file number").arg(ref);
                 marked[{r.value(QStringLiteral("TrnspCode")).toInt(), fileNum}].insert(ref);
+                markedRefs.insert(ref);
             }
         }
+        if (QString p = readMail(markedRefs); !p.isEmpty())
+            return p;
         for (auto it = marked.begin(); it != marked.end(); ++it) {
             const auto [code, fileNum] = it.key();
             const QString where = QStringLiteral("carrier %1, file %2: ").arg(code).arg(fileNum);
+            // Marked on the clerk's word after a kill between a mail and
+            // its marks: exactly the documents the mail entry named.
+            if (journalled.value(it.key()).contains(it.value()))
+                continue;
             if (sent.contains(it.key())) {
                 // Marked in an earlier run: the file as it went out holds
                 // them, and a file named by its number is still there.
@@ -467,7 +563,7 @@ struct KilledDispatch : ::testing::Test {
                 continue;
             }
             // Marked in this run: the file of this run's kind holds exactly
-            // them, whole, and went into the outbox as it stands.
+            // them, whole, and went to the carrier as it stands.
             const QString name = fileName(kind, code, fileNum);
             const QByteArray bytes = readBytes(folder(code) + QLatin1Char('/') + name);
             if (bytes.isEmpty())
@@ -530,6 +626,7 @@ TEST_F(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
     }
     EXPECT_GT(killedMidRun, DispatchKills / 2) << "most kills must land while the run works";
     EXPECT_GT(killedAfterAMark, 0) << "some kills must land after a carrier's file was marked, before the run ended";
+    EXPECT_GT(journalled.size(), 0) << "some kills must land between a mail and its marks";
 
     QProcess last;
     start(last, Kind::Transfer);

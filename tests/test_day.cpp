@@ -34,7 +34,10 @@ QString pointSqlServerAtTestErp(const QString &folder)
     writeBytes(folder + QStringLiteral("/odbcinst.ini"),
                QStringLiteral("[SQL Server]\nDriver=%1\n").arg(driver).toUtf8());
     qputenv("ODBCSYSINI", QFile::encodeName(folder));
-    return QStringLiteral("127.0.0.1;Port=%1").arg(erpServerSetting(QStringLiteral("PGPORT")));
+    // A SQL Server name would carry its port after a comma; psqlODBC leaves
+    // the port to libpq, which reads PGPORT.
+    qputenv("PGPORT", erpServerSetting(QStringLiteral("PGPORT")).toLatin1());
+    return QStringLiteral("127.0.0.1");
 }
 
 QStringList jobs()

@@ -346,7 +346,8 @@ TEST_F(Dispatch, TheManifestButtonWritesCsvIntoTheCarriersFolderOrTheTemporaryOn
     click("cmdLog");
     EXPECT_EQ(fromWindows1255(test::readBytes(outFile(QStringLiteral("nvprlog3.csv")))).count(QStringLiteral("\r\n")), 2);
     EXPECT_TRUE(QFile::exists(temp + QStringLiteral("/nvprlog4.csv")));
-    EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("nvprlog5.csv"))));
+    EXPECT_EQ(test::readBytes(outFile(QStringLiteral("nvprlog5.csv"))), "yesterday")
+        << "a carrier with nothing selected keeps the file the dispatch left in its folder";
     EXPECT_TRUE(seam.windowsShown().isEmpty());
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {200, 0}}));
 }

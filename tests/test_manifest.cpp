@@ -285,7 +285,7 @@ TEST_F(Manifest, CsvProgressFollowsTheLinesWrittenOverAllRecords)
 
 // ---- what stays on disk ----------------------------------------------------
 
-TEST_F(Manifest, NoSelectedDocumentsMeansNoFileOfThatName)
+TEST_F(Manifest, NoSelectedDocumentsTouchesNoFile)
 {
     doc({{"Reference1", 1}, {"TrnspCode", 4}});
     const QString page = file("nvprlog3.htm");
@@ -294,8 +294,10 @@ TEST_F(Manifest, NoSelectedDocumentsMeansNoFileOfThatName)
     test::writeBytes(csv, "yesterday");
     EXPECT_EQ(CreateLogHTML(page, log, html(), 3, QStringLiteral("x")).outcome, Outcome::Empty);
     EXPECT_EQ(CreateLogCSV(csv, log, 3, {}).outcome, Outcome::Empty);
-    EXPECT_FALSE(QFile::exists(page)) << "yesterday's page would pass for today's";
-    EXPECT_FALSE(QFile::exists(csv));
+    // The callers that must not show an older file delete it themselves;
+    // the builders never touch one they did not begin to replace.
+    EXPECT_EQ(test::readBytes(page), "yesterday");
+    EXPECT_EQ(test::readBytes(csv), "yesterday");
 }
 
 TEST_F(Manifest, AFailedBuildLeavesNoFileAndSaysWhy)

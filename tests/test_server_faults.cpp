@@ -6,12 +6,13 @@
 // for a whole one, and no document is marked as sent.
 
 #include "CupsServer.h"
+#include "SmtpSink.h"
 #include "EnvFile.h"
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "common/FieldHelpers.h"
 #include "platform/TextFile.h"
-#include "shell/PrinterFunctions.h"
+#include "labels/PrinterFunctions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +139,9 @@ struct FaultDesk : LabelDesk {
         r.setValue(QStringLiteral("TrnspName"), name);
         r.setValue(QStringLiteral("FromFileNum"), 7);
         r.setValue(QStringLiteral("OutFile"), folder);
+        // Carriers that share a folder need codes of their own, or their
+        // transfer files would share one name.
+        r.setValue(QStringLiteral("SuppCode"), QStringLiteral("S%1").arg(code));
         r.setValue(QStringLiteral("Email"), email.isEmpty() ? QVariant() : QVariant(email));
         r.setValue(QStringLiteral("EmailSubject"), QStringLiteral("קובץ משלוחים"));
         r.setValue(QStringLiteral("EmailMessage"), QStringLiteral("רצב קובץ משלוחים מחברתנו"));
@@ -206,142 +210,13 @@ struct FaultDesk : LabelDesk {
 
 namespace {
 
-// An SMTP server on loopback that goes wrong on purpose: it refuses at its
-// greeting, or it takes a message for `hangUpOn` up to the DATA command and
-// hangs up after the first bytes of it; every other message it takes whole.
-class FaultySmtp {
-public:
-    enum class Fault { RefuseGreeting, HangUpInData };
-
-    FaultySmtp(Fault fault, QString hangUpOn = QString()) : fault_(fault), hangUpOn_(std::move(hangUpOn))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FaultySmtp()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    FaultySmtp(const FaultySmtp &) = delete;
-    FaultySmtp &operator=(const FaultySmtp &) = delete;
-
-    int port() const { return port_; }
-    int accepted() const { return accepted_; }
-    int hungUp() const { return hungUp_; }
-
-private:
-    void serve()
-    {
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int c = ::accept(listener_, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            timeval t{5, 0};
-            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-            talk(c);
-            ::close(c);
-        }
-    }
-    static void say(int c, const char *line) { (void)!::send(c, line, std::strlen(line), MSG_NOSIGNAL); }
-    // The next line without its CR LF; false when the client is gone.
-    bool line(int c, QByteArray &buffer, QByteArray &l)
-    {
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n");
-            if (end >= 0) {
-                l = buffer.left(end);
-                buffer.remove(0, end + 2);
-                return true;
-            }
-            char chunk[4096];
-            const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            buffer.append(chunk, n);
-        }
-    }
-    void talk(int c)
-    {
-        QByteArray buffer, l, rcpt;
-        if (fault_ == Fault::RefuseGreeting) {
-            say(c, "554 5.3.2 mail.carrier.example takes no mail at this time\r\n");
-            while (line(c, buffer, l)) {
-                if (l.toUpper().startsWith("QUIT")) {
-                    say(c, "221 2.0.0 bye\r\n");
-                    return;
-                }
-                say(c, "503 5.5.1 no service\r\n");
-            }
-            return;
-        }
-        say(c, "220 mail.carrier.example ESMTP\r\n");
-        while (line(c, buffer, l)) {
-            const QByteArray verb = l.left(4).toUpper();
-            if (verb == "EHLO" || verb == "HELO") {
-                say(c, "250 mail.carrier.example\r\n");
-            } else if (verb == "RCPT") {
-                rcpt += l;
-                say(c, "250 2.1.5 ok\r\n");
-            } else if (verb == "DATA") {
-                say(c, "354 go ahead\r\n");
-                if (!hangUpOn_.isEmpty() && rcpt.contains(hangUpOn_.toUtf8())) {
-                    // The first bytes of the message, then the line is gone.
-                    char chunk[512];
-                    (void)!::recv(c, chunk, sizeof chunk, 0);
-                    ++hungUp_;
-                    return;
-                }
-                while (!buffer.contains("\r\n.\r\n")) {
-                    char chunk[4096];
-                    const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-                    if (n <= 0)
-                        return;
-                    buffer.append(chunk, n);
-                }
-                buffer.remove(0, buffer.indexOf("\r\n.\r\n") + 5);
-                ++accepted_;
-                rcpt.clear();
-                say(c, "250 2.0.0 queued\r\n");
-            } else if (verb == "QUIT") {
-                say(c, "221 2.0.0 bye\r\n");
-                return;
-            } else {
-                say(c, "250 ok\r\n"); // MAIL, RSET, NOOP
-            }
-        }
-    }
-
-    Fault fault_;
-    QString hangUpOn_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0}, hungUp_{0};
-    std::thread thread_;
-};
-
 struct MailFaults : FaultDesk {};
 
 } // namespace
 
 TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarrier)
 {
-    FaultySmtp server(FaultySmtp::Fault::RefuseGreeting);
+    SmtpSink server(SmtpSink::Fault::RefuseGreeting);
     ASSERT_NE(server.port(), 0);
     dispatching(3, QStringLiteral("שליחויות הצפון"), out, QStringLiteral("north@carrier.example"));
     dispatching(4, QStringLiteral("דואר מהיר"), out, QStringLiteral("fast@carrier.example"));
@@ -360,7 +235,7 @@ TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarri
 
 TEST_F(MailFaults, AServerThatHangsUpInTheMiddleOfAMessageLeavesOnlyThatCarrierUnmarked)
 {
-    FaultySmtp server(FaultySmtp::Fault::HangUpInData, QStringLiteral("north@carrier.example"));
+    SmtpSink server(SmtpSink::Fault::HangUpInData, QStringLiteral("north@carrier.example"));
     ASSERT_NE(server.port(), 0);
     dispatching(3, QStringLiteral("שליחויות הצפון"), out, QStringLiteral("north@carrier.example"));
     dispatching(4, QStringLiteral("דואר מהיר"), out, QStringLiteral("fast@carrier.example"));
@@ -413,7 +288,8 @@ struct PrivateErp {
     QString setting(const char *key) const { return envFileValue(dir + QStringLiteral("/pg.env"), QString::fromLatin1(key)); }
 
     // The desk reaches it as it reaches SQL Server: the driver name "SQL
-    // Server" in this process's driver list, the port after the server name.
+    // Server" in this process's driver list; the port, which a SQL Server
+    // name would carry after a comma, from libpq's own PGPORT.
     void pointDeskAt(Card &card) const
     {
         QFile ini(dir + QStringLiteral("/odbcinst.ini"));
@@ -425,7 +301,8 @@ struct PrivateErp {
             writeBytes(ini.fileName(), list);
         }
         qputenv("ODBCSYSINI", QFile::encodeName(dir));
-        card.ConnServer = QStringLiteral("127.0.0.1;Port=") + setting("PGPORT");
+        qputenv("PGPORT", setting("PGPORT").toLatin1());
+        card.ConnServer = QStringLiteral("127.0.0.1");
         card.ConnUID = QStringLiteral("sa");
         card.ConnPWD = QStringLiteral("secret");
         card.ConnDataBase = QStringLiteral("TESTCO");
@@ -670,10 +547,10 @@ TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
 
     const QList<ShownMessage> errors = titled(desk.seam, ErrorTitle);
     ASSERT_EQ(errors.size(), 1) << shown(desk.seam).toStdString();
-    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("ups_spt..7.txt"))) << errors[0].text.toStdString();
+    EXPECT_TRUE(errors[0].text.contains(QStringLiteral("ups_spt.S3.7.txt"))) << errors[0].text.toStdString();
     EXPECT_TRUE(errors[0].text.contains(QStringLiteral("Read-only"))) << errors[0].text.toStdString();
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {101, 0}, {102, 0}, {200, 7}}));
-    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/ups_spt..7.txt")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/ups_spt.S4.7.txt")));
     EXPECT_EQ(closingText(), Closing + Undispatched + QStringLiteral("שליחויות הצפון"));
 }
 

@@ -166,19 +166,48 @@ TEST_F(Transfer, LongFieldsAreCutAndForeignCharactersKeepTheWidth)
     const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xA6");
     doc({{"Reference1", 200}, {"CustName", QStringLiteral("שורה\r\nשנייה ") + name70}, {"Address1", emoji + QStringLiteral(" 漢字 \"בית\"")},
          {"Address2", QStringLiteral("a\nb\rc")}, {"Phone", "03-1234567 ext 5"}, {"CODValue", 1234.56},
-         {"CustNum", QString(15, QLatin1Char('9'))}, {"PayType", "CASH"}, {"Packs", 0},
+         {"CustNum", QString(15, QLatin1Char('9'))}, {"PayType", "CASH"}, {"Packs", 1},
          {"CODRemark", QStringLiteral("הערה ").repeated(12)}, {"CargoDetails", QString(60, QLatin1Char('x'))}});
     const QString out = file("t.txt");
     ASSERT_TRUE(build(out, QStringLiteral("ABCDEFGHIJKL")).complete());
     const QList<QByteArray> recs = records(out);
-    ASSERT_EQ(recs.size(), 3) << "no parcel record for no parcels";
-    {
-        SCOPED_TRACE("a document without parcels adds nothing");
-        expectRecord(recs[0], frameLayout("0", "ABCDEFGHIJ", "12", "2"));
-    }
+    ASSERT_EQ(recs.size(), 3) << "no parcel record for a single parcel";
+    expectRecord(recs[0], frameLayout("0", "ABCDEFGHIJ", "12", "3"));
     expectRecord(recs[1], documentLayout((QStringLiteral("שורה,שנייה ") + name70).left(60), "a,b,c", "? ?? 'בית'",
                                          "03-1234567", QString(50, QLatin1Char('x')), "200", QString(15, QLatin1Char('9')),
-                                         "0", "CAS", "1234.5", "", QStringLiteral("הערה ").repeated(10)));
+                                         "1", "CAS", "1234.5", "", QStringLiteral("הערה ").repeated(10)));
+}
+
+TEST_F(Transfer, ControlCharactersBecomeOneQuestionMarkEachAndNoRecordIsSplit)
+{
+    doc({{"Reference1", 300}, {"CustName", QStringLiteral("כהן") + QChar(0) + QStringLiteral("\tבע\x1bמ")},
+         {"CustNum", QStringLiteral("C\r\n17")}, {"PayType", QStringLiteral("P\x7f")}});
+    const QString out = file("t.txt");
+    ASSERT_TRUE(build(out).complete()) << why(build(out));
+    const QList<QByteArray> recs = records(out);
+    ASSERT_EQ(recs.size(), 3);
+    ASSERT_EQ(recs[1].size(), 425);
+    const QString rec = fromWindows1255(recs[1]);
+    EXPECT_EQ(rec.mid(18, 10), QStringLiteral("כהן??בע?מ "));
+    EXPECT_EQ(rec.mid(247, 6), QStringLiteral("C??17 "));
+    EXPECT_EQ(rec.mid(289, 3), QStringLiteral("P? "));
+    for (QChar c : rec)
+        EXPECT_GE(c.unicode(), 0x20) << "no control character is left";
+}
+
+TEST_F(Transfer, ADocumentOfNoOrFewerParcelsFailsTheBuildByName)
+{
+    doc({{"Reference1", 400}});
+    for (int packs : {0, -2}) {
+        SCOPED_TRACE(packs);
+        db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tDocs SET Packs = %1").arg(packs));
+        const QString out = file("t.txt");
+        const BuildResult r = build(out);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        ASSERT_TRUE(r.error);
+        EXPECT_TRUE(r.error->description().contains(QStringLiteral("400"))) << why(r);
+        EXPECT_FALSE(QFile::exists(out)) << "a header that counts lines the file lacks is never written";
+    }
 }
 
 TEST_F(Transfer, TheFileIsWindows1255WithCrLf)

@@ -1,0 +1,138 @@
+#include "dispatch/DispatchLock.h"
+
+#include "common/Error.h"
+#include "dispatch/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalDb.h"
+#include "platform/Process.h"
+
+namespace nv::dispatch {
+
+namespace {
+
+const QString LockTable = QStringLiteral("tDispatchLock");
+
+db::TableDef lockTable()
+{
+    using db::FieldType;
+    db::TableDef t;
+    t.name = LockTable;
+    t.fields = {{QStringLiteral("Desk"), FieldType::Text, 200, false},
+                {QStringLiteral("Host"), FieldType::Text, 200, false},
+                {QStringLiteral("Pid"), FieldType::Long, 0, false},
+                {QStringLiteral("Started"), FieldType::Date, 0, false},
+                {QStringLiteral("Beat"), FieldType::Date, 0, false}};
+    return t;
+}
+
+// Logs made before the lock existed get its table the first time.
+void ensureLockTable(db::Database &d)
+{
+    try {
+        d.appendTable(lockTable());
+    } catch (const Error &e) {
+        if (e.number() != err::TableExists)
+            throw;
+    }
+}
+
+bool isMine(const db::Recordset &r)
+{
+    return r.value(QStringLiteral("Host")).toString() == proc::hostName()
+           && r.value(QStringLiteral("Pid")).toLongLong() == proc::processId();
+}
+
+// A holder on this machine is alive exactly while its process runs; one on
+// another machine while it keeps beating.
+bool holderIsGone(const db::Recordset &r)
+{
+    if (r.value(QStringLiteral("Host")).toString() == proc::hostName()) {
+        const qint64 pid = r.value(QStringLiteral("Pid")).toLongLong();
+        // This process's own number on a row older than the process: a
+        // killed desk whose number came round again.
+        if (pid == proc::processId())
+            return r.value(QStringLiteral("Started")).toDateTime().secsTo(proc::startTime()) >= 1;
+        return !proc::isRunning(pid);
+    }
+    const QDateTime beat = r.value(QStringLiteral("Beat")).toDateTime();
+    return !beat.isValid() || beat.secsTo(QDateTime::currentDateTime()) > DispatchLock::StaleAfterMinutes * 60;
+}
+
+Error heldBy(const QString &logPath, const db::Recordset &r)
+{
+    return Error(err::PermissionDenied,
+                 QStringLiteral("בניית הקבצים להעברה כבר פועלת ביומן המשלוחים %1 בעמדה %2 מאז %3. "
+                                "לא נבנו ולא נשלחו קבצים; יש לנסות שוב לאחר שתסתיים.")
+                     .arg(fs::nativePath(logPath), r.value(QStringLiteral("Desk")).toString(),
+                          r.value(QStringLiteral("Started")).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+}
+
+} // namespace
+
+DispatchLock::DispatchLock(const QString &logPath) : logPath_(logPath), started_(QDateTime::currentDateTime())
+{
+    try {
+        db::Database d = db::Database::open(logPath);
+        db::WriteTransaction tx(d);
+        ensureLockTable(d);
+        db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
+        for (; !r.eof(); r.moveNext()) {
+            if (!holderIsGone(r))
+                throw heldBy(logPath, r);
+            r.remove();
+        }
+        r.addNew();
+        r.setValue(QStringLiteral("Desk"), proc::deskName());
+        r.setValue(QStringLiteral("Host"), proc::hostName());
+        r.setValue(QStringLiteral("Pid"), proc::processId());
+        r.setValue(QStringLiteral("Started"), started_);
+        r.setValue(QStringLiteral("Beat"), started_);
+        r.update();
+        r.close();
+        tx.commit();
+    } catch (const Error &e) {
+        if (e.number() == err::PermissionDenied)
+            throw;
+        throw LogWriteError(logPath, e);
+    }
+}
+
+DispatchLock::~DispatchLock()
+{
+    try {
+        db::Database d = db::Database::open(logPath_);
+        db::WriteTransaction tx(d);
+        db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
+        for (; !r.eof(); r.moveNext())
+            if (isMine(r))
+                r.remove();
+        r.close();
+        tx.commit();
+    } catch (...) {
+        // Left behind, the row names a process that is about to end or has
+        // ended; the next desk here takes the lock over.
+    }
+}
+
+void DispatchLock::beat()
+{
+    try {
+        db::Database d = db::Database::open(logPath_);
+        db::WriteTransaction tx(d);
+        db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
+        for (; !r.eof(); r.moveNext()) {
+            if (!isMine(r))
+                continue;
+            r.edit();
+            r.setValue(QStringLiteral("Beat"), QDateTime::currentDateTime());
+            r.update();
+        }
+        r.close();
+        tx.commit();
+    } catch (...) {
+        // A missed beat only matters to a desk on another machine after
+        // minutes of silence.
+    }
+}
+
+} // namespace nv::dispatch

@@ -1,0 +1,190 @@
+#pragma once
+// An SMTP server on loopback inside the test process, for tests that need to
+// see exactly what a carrier's mail server was handed: every message it
+// accepted, whole (the server answers 250 only once the message has been
+// kept), and nothing of a client that vanished in the middle of one. It can
+// also go wrong on purpose: refuse at its greeting, or take a message for
+// `hangUpOn` up to the DATA command and hang up after its first bytes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace nv::test {
+
+class SmtpSink {
+public:
+    enum class Fault { None, RefuseGreeting, HangUpInData };
+
+    struct Received {
+        QByteArray recipients; // the RCPT TO lines, joined
+        QByteArray message;    // as the client sent it, dots unstuffed
+    };
+
+    explicit SmtpSink(Fault fault = Fault::None, QString hangUpOn = QString()) : fault_(fault), hangUpOn_(std::move(hangUpOn))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listener_, 8) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SmtpSink()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    SmtpSink(const SmtpSink &) = delete;
+    SmtpSink &operator=(const SmtpSink &) = delete;
+
+    int port() const { return port_; }
+    int accepted() const { return accepted_; }
+    int hungUp() const { return hungUp_; }
+    // Every message accepted so far, in the order they came.
+    QList<Received> received() const
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return received_;
+    }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            timeval t{5, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+            talk(c);
+            ::close(c);
+        }
+    }
+    static void say(int c, const char *line) { (void)!::send(c, line, std::strlen(line), MSG_NOSIGNAL); }
+    // The next line without its CR LF; false when the client is gone.
+    static bool line(int c, QByteArray &buffer, QByteArray &l)
+    {
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n");
+            if (end >= 0) {
+                l = buffer.left(end);
+                buffer.remove(0, end + 2);
+                return true;
+            }
+            char chunk[4096];
+            const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer.append(chunk, n);
+        }
+    }
+    void refuse(int c, QByteArray &buffer)
+    {
+        QByteArray l;
+        say(c, "554 5.3.2 mail.carrier.example takes no mail at this time\r\n");
+        while (line(c, buffer, l)) {
+            if (l.toUpper().startsWith("QUIT")) {
+                say(c, "221 2.0.0 bye\r\n");
+                return;
+            }
+            say(c, "503 5.5.1 no service\r\n");
+        }
+    }
+    // The message after DATA, up to its lone dot; false when the client
+    // went away first. Searched from where the last look ended: messages
+    // run to megabytes.
+    static bool message(int c, QByteArray &buffer, QByteArray &body)
+    {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n.\r\n", from);
+            if (end >= 0) {
+                body = buffer.left(end + 2);
+                buffer.remove(0, end + 5);
+                if (body.startsWith(".."))
+                    body.remove(0, 1);
+                body.replace("\r\n..", "\r\n.");
+                return true;
+            }
+            from = std::max<qsizetype>(0, buffer.size() - 4);
+            char chunk[65536];
+            const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer.append(chunk, n);
+        }
+    }
+    void talk(int c)
+    {
+        QByteArray buffer, l, rcpt, body;
+        if (fault_ == Fault::RefuseGreeting)
+            return refuse(c, buffer);
+        say(c, "220 mail.carrier.example ESMTP\r\n");
+        while (line(c, buffer, l)) {
+            const QByteArray verb = l.left(4).toUpper();
+            if (verb == "EHLO" || verb == "HELO") {
+                say(c, "250 mail.carrier.example\r\n");
+            } else if (verb == "RCPT") {
+                rcpt += l + "\n";
+                say(c, "250 ok\r\n");
+            } else if (verb == "DATA") {
+                say(c, "354 go ahead\r\n");
+                if (fault_ == Fault::HangUpInData && !hangUpOn_.isEmpty() && rcpt.contains(hangUpOn_.toUtf8())) {
+                    // The first bytes of the message, then the line is gone.
+                    char chunk[512];
+                    (void)!::recv(c, chunk, sizeof chunk, 0);
+                    ++hungUp_;
+                    return;
+                }
+                if (!message(c, buffer, body))
+                    return;
+                {
+                    std::lock_guard<std::mutex> g(m_);
+                    received_.append({rcpt, body});
+                }
+                ++accepted_;
+                rcpt.clear();
+                say(c, "250 2.0.0 queued\r\n");
+            } else if (verb == "QUIT") {
+                say(c, "221 2.0.0 bye\r\n");
+                return;
+            } else {
+                say(c, "250 ok\r\n"); // MAIL, RSET, NOOP
+            }
+        }
+    }
+
+    Fault fault_;
+    QString hangUpOn_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0}, hungUp_{0};
+    mutable std::mutex m_;
+    QList<Received> received_;
+    std::thread thread_;
+};
+
+} // namespace nv::test
