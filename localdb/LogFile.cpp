@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace nv::localdb {
@@ -32,14 +33,37 @@ QString scratchPathFor(const QString &path)
     return path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-void buildSchema(const QString &path)
+void defineTables(db::Database &d)
 {
-    db::Database d = db::Database::create(path, db::HebrewLocale);
     appendTableWithPrimaryKey(d, docsTableAsCreated(), QStringLiteral("DocID"));
     d.appendIndex(QStringLiteral("tDocs"),
                   db::IndexDef{QStringLiteral("SecondKey"), {QStringLiteral("WizFileID"), QStringLiteral("Reference1")}, false, false});
     appendTableWithPrimaryKey(d, carrierTableAsCreated(), QStringLiteral("TrnspCode"));
+}
+
+void buildSchema(const QString &path)
+{
+    db::Database d = db::Database::create(path, db::HebrewLocale);
+    defineTables(d);
     d.close();
+}
+
+bool isEmptyFile(const QString &path) { return QFileInfo(fs::nativePath(path)).size() == 0; }
+
+// A log left as an empty file (a copy that never finished, a disk that
+// filled at the wrong moment) is made a new log in place, in one write
+// transaction, so two desks doing it at once end with one log.
+void buildSchemaInEmptyFile(const QString &path)
+{
+    try {
+        db::Database d = db::Database::createInEmptyFile(path, db::HebrewLocale);
+        defineTables(d);
+        d.commitTrans();
+        d.close();
+    } catch (const Error &e) {
+        if (e.number() != err::DatabaseExists)
+            throw;
+    }
 }
 
 bool isAlreadyThere(const Error &e)
@@ -49,11 +73,31 @@ bool isAlreadyThere(const Error &e)
 
 } // namespace
 
+void RequireLog(const QString &path)
+{
+    db::Database d = db::Database::open(path);
+    const QStringList tables = d.tableNames();
+    for (const char *name : {"tDocs", "tCarrier"})
+        if (!tables.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+            throw Error(err::ItemNotFound, QStringLiteral("הקובץ %1 אינו יומן משלוחים: אין בו הטבלה %2. הקובץ לא שונה; "
+                                                          "יש לבחור ביומן המשלוחים מחיצה אחרת")
+                                               .arg(fs::nativePath(path), QString::fromLatin1(name)));
+}
+
 QString CheckCreateDB(const QString &folder, UiSeam &ui)
 {
     const QString path = logPathFor(folder);
-    if (fs::fileExists(path))
-        return path;
+    if (fs::fileExists(path)) {
+        try {
+            if (isEmptyFile(path))
+                buildSchemaInEmptyFile(path);
+            RequireLog(path);
+            return path;
+        } catch (const Error &e) {
+            showFault(ui, e.description());
+            return QString();
+        }
+    }
     const QString scratch = scratchPathFor(path);
     auto discardScratch = [&] {
         try {

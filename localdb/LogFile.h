@@ -10,8 +10,13 @@
 namespace nv::localdb {
 
 // The log's path for the folder; the file is created with both tables when it
-// is missing. Empty text after a failure (already reported).
+// is missing or empty. Empty text after a failure (already reported), a file
+// there that is no log among them.
 QString CheckCreateDB(const QString &folder, UiSeam &ui);
+
+// Refuses (nv::Error, the file untouched) a file at the log's path that is
+// not a shipping log: another program's database, or no database at all.
+void RequireLog(const QString &path);
 
 // Brings the file up to the current schema (City, IsDefault); the same path,
 // or empty text when the file is missing or the upgrade failed (reported).

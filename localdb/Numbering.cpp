@@ -15,6 +15,7 @@ namespace {
 using db::Database;
 using db::Recordset;
 using db::RecordsetType;
+using db::WriteTransaction;
 
 QString documentCondition(const QString &ref1, qint16 docType)
 {
@@ -41,27 +42,20 @@ double parcelSpan(const QVariant &packs)
     return n < 1 ? 1 : n;
 }
 
-// The ongoing transaction is rolled back when the issue fails half way, so
-// no number is ever half written.
-struct WriteTransaction {
-    Database &d;
-    bool done = false;
-    explicit WriteTransaction(Database &db) : d(db) { d.beginTrans(); }
-    void commit()
-    {
-        d.commitTrans();
-        done = true;
-    }
-    ~WriteTransaction()
-    {
-        if (!done) {
-            try {
-                d.rollback();
-            } catch (...) {
-            }
-        }
-    }
-};
+// A range that starts nowhere (empty, 0, below 0, a fraction) would hand
+// out "0-01" or negative codes that a carrier's depot cannot scan, and mark
+// the document ready with them.
+void requireRangeStart(double first, qint16 carrier, const QString &name, const QString &ref1)
+{
+    if (first >= 1 && first == std::floor(first))
+        return;
+    throw Error(err::InvalidPropertyValue,
+                QStringLiteral("למשלח %1 (קוד %2) לא הוגדר טווח מספרי שטרות מטען: המספר ההתחלתי \"%3\" אינו מספר שלם חיובי. "
+                               "יש להגדיר אותו ב\"הגדרות משלחים\". למסמך %4 לא ניתן מספר שטר מטען.")
+                    .arg(name.isEmpty() ? QString::number(carrier) : name)
+                    .arg(carrier)
+                    .arg(NumText(first), ref1.trimmed()));
+}
 
 } // namespace
 
@@ -105,12 +99,14 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
     WriteTransaction tx(d);
     const QString c = QString::number(carrier);
     double first = 0;
+    QString carrierName;
     {
-        Recordset range = d.openRecordset(QStringLiteral("Select FromShipNum From tCarrier Where TrnspCode = ") + c,
+        Recordset range = d.openRecordset(QStringLiteral("Select FromShipNum, TrnspName From tCarrier Where TrnspCode = ") + c,
                                           RecordsetType::Snapshot);
         if (range.eof())
             return; // unknown carrier
         first = Field2Num(range.value(QStringLiteral("FromShipNum")));
+        carrierName = NullToStr(range.value(QStringLiteral("TrnspName")));
     }
     const double highest = highestIssued(d, QStringLiteral(" Where TrnspCode = ") + c);
     const double next = highest == 0 ? first : highest + 1;
@@ -120,6 +116,7 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
         return;
     if (Field2Num(row.value(QStringLiteral("UPSNum"))) != 0)
         return; // printing again never renumbers
+    requireRangeStart(first, carrier, carrierName, ref1);
     row.edit();
     row.setValue(QStringLiteral("UPSNum"), next);
     row.setValue(QStringLiteral("UPSCode"), NumText(next) + QStringLiteral("-01"));

@@ -65,7 +65,13 @@ public:
     // them); they are mapped to the file system's form here.
     static Database create(const QString &path, const QString &locale = HebrewLocale);
     static Database open(const QString &path);
+    // Makes the existing empty file at `path` (zero bytes) a new database, as
+    // create() would. The write transaction that does it stays open: the
+    // caller defines the tables in it and commits, so no other desk ever
+    // sees the file half made. 3204 when the file is no longer empty.
+    static Database createInEmptyFile(const QString &path, const QString &locale = HebrewLocale);
 
+    Database(); // not open; open() or create() gives a live one
     Database(Database &&) noexcept;
     Database &operator=(Database &&) noexcept;
     ~Database();
@@ -100,6 +106,38 @@ public:
 private:
     explicit Database(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> d;
+};
+
+// A write transaction for the length of a scope: rolled back unless
+// committed, so a failure half way never leaves half of a change behind.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database &d) : d_(d) { d_.beginTrans(); }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    ~WriteTransaction()
+    {
+        if (!done_) {
+            try {
+                d_.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        d_.commitTrans();
+        done_ = true;
+    }
+    void rollback()
+    {
+        done_ = true;
+        d_.rollback();
+    }
+
+private:
+    Database &d_;
+    bool done_ = false;
 };
 
 struct ColumnInfo {

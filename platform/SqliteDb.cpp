@@ -808,8 +808,14 @@ std::shared_ptr<Connection> connect(const QString &deskPath, const QByteArray &n
 // that wrote them. A file last indexed under another collator version is
 // reindexed before use, or its unique indexes would miss duplicates and its
 // look-ups miss rows.
-void checkCollatorVersion(Connection &c)
+//
+// Only a file this engine created (it records its locale as the application
+// id) is ever touched here: an empty file or another program's database at
+// the log's path must stay exactly as it is, header included.
+void checkCollatorVersion(Connection &c, qint64 applicationId)
 {
+    if (applicationId == 0)
+        return;
     const qint64 recorded = scalarInt(c.db, QStringLiteral("PRAGMA user_version"));
     const qint32 current = detail::collatorVersion(c.order);
     if (recorded == current || sqlite3_db_readonly(c.db, "main") == 1)
@@ -852,6 +858,7 @@ Database::Impl &live(const std::shared_ptr<Database::Impl> &d)
 }
 } // namespace
 
+Database::Database() = default;
 Database::Database(std::shared_ptr<Impl> impl) : d(std::move(impl)) {}
 Database::Database(Database &&) noexcept = default;
 Database &Database::operator=(Database &&other) noexcept
@@ -900,6 +907,26 @@ Database Database::create(const QString &path, const QString &locale)
     }
 }
 
+Database Database::createInEmptyFile(const QString &path, const QString &locale)
+{
+    Database d = open(path);
+    Connection &c = d.d->c();
+    exec(c.db, QStringLiteral("BEGIN IMMEDIATE"));
+    // Checked under the write lock: of two desks filling the same empty
+    // file, the second finds the first one's database. (An empty file reads
+    // as one blank page once the lock is taken, so its size tells nothing.)
+    if (scalarInt(c.db, QStringLiteral("PRAGMA application_id")) != 0
+        || scalarInt(c.db, QStringLiteral("SELECT count(*) FROM sqlite_master")) != 0) {
+        exec(c.db, QStringLiteral("ROLLBACK"));
+        raise(err::DatabaseExists, QStringLiteral("Database already exists."));
+    }
+    const int langId = langIdOf(locale);
+    c.order = orderOf(langId);
+    exec(c.db, QStringLiteral("PRAGMA application_id = %1").arg(langId));
+    exec(c.db, QStringLiteral("PRAGMA user_version = %1").arg(detail::collatorVersion(c.order)));
+    return d;
+}
+
 Database Database::open(const QString &path)
 {
     const QString native = fs::nativePath(path);
@@ -908,8 +935,9 @@ Database Database::open(const QString &path)
     auto conn = connect(path, QFile::encodeName(native));
     // Also the first read of the file: a file that is no database fails here,
     // not at the caller's first query.
-    conn->order = orderOf(int(scalarInt(conn->db, QStringLiteral("PRAGMA application_id"))));
-    checkCollatorVersion(*conn);
+    const qint64 applicationId = scalarInt(conn->db, QStringLiteral("PRAGMA application_id"));
+    conn->order = orderOf(int(applicationId));
+    checkCollatorVersion(*conn, applicationId);
     auto impl = std::make_shared<Impl>();
     impl->conn = std::move(conn);
     impl->path = path;

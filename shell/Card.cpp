@@ -351,9 +351,13 @@ bool Card::InitSystem(bool OnlyCheck)
             return false;
         }
         PermDBFile = localdb::CheckCreateDB(folder, *ui_);
+        // A log that could not be made or used has been reported; carrying
+        // on would report the same fault again and then call it a success.
+        if (PermDBFile.isEmpty())
+            return false;
         if (!OnlyCheck)
             PermDBFile = localdb::UpgradeDB(PermDBFile, *ui_);
-        return true;
+        return !PermDBFile.isEmpty();
     } catch (const Error &e) {
         ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
         return false;

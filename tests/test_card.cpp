@@ -234,7 +234,8 @@ TEST_F(LogCommands, UpgradeNeverCreatesAndAlwaysSaysItFinished)
 TEST_F(LogCommands, MissingFolderFailsWithAFaultAndLeavesNothing)
 {
     desk.ctl("txtDBLocation").setText(dir.path() + QStringLiteral("/absent"));
-    EXPECT_TRUE(desk->InitSystem(false)) << "the inner routines report for themselves";
+    EXPECT_FALSE(desk->InitSystem(false)) << "a log that could not be made is no success";
+    ASSERT_EQ(desk.seam.messages().size(), 1) << "reported once, by the routine that failed";
     EXPECT_EQ(desk.seam.messages()[0].title, QStringLiteral("תקלה"));
     EXPECT_TRUE(desk->PermDBFile.isEmpty());
 }

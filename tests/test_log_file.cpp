@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "QtPrint.h"
+#include "TestSupport.h"
+
+#include <sqlite3.h>
 
 using namespace nv;
 using namespace nv::localdb;
@@ -85,12 +88,45 @@ TEST_F(LogFolder, NewFileHasBothTablesAsFirstCreated)
     EXPECT_TRUE(second);
 }
 
-TEST_F(LogFolder, PresentFileIsTakenAsItIs)
+TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouched)
 {
     const QString path = logPathFor(folder());
-    { QFile f(fs::nativePath(path)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("not a database"); }
+    ASSERT_EQ(CheckCreateDB(folder(), ui), path);
+    const QByteArray log = test::readBytes(fs::nativePath(path));
     EXPECT_EQ(CheckCreateDB(folder(), ui), path);
+    EXPECT_EQ(test::readBytes(fs::nativePath(path)), log) << "a present log is neither rebuilt nor rewritten";
     EXPECT_TRUE(ui.messages().isEmpty());
+
+    // No database at all, and another program's database: refused with
+    // a message naming the file, and left byte for byte as they were.
+    const QString other = dir.path() + QStringLiteral("/other.db");
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE Orders (Id INTEGER); PRAGMA user_version = 5;", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    const QByteArray foreign = test::readBytes(other);
+    for (const QByteArray &bytes : {QByteArray("not a database"), foreign}) {
+        test::writeBytes(fs::nativePath(path), bytes);
+        ui.clear();
+        EXPECT_EQ(CheckCreateDB(folder(), ui), QString());
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_EQ(ui.messages()[0].title, QStringLiteral("תקלה"));
+        EXPECT_EQ(UpgradeDB(path, ui), QString());
+        EXPECT_EQ(test::readBytes(fs::nativePath(path)), bytes) << "not even its header is written";
+    }
+    EXPECT_TRUE(ui.messages()[0].text.contains(fs::nativePath(path))) << ui.messages()[0].text.toStdString();
+}
+
+TEST_F(LogFolder, AnEmptyFileAtTheLogsPathIsMadeALogAsAMissingOneIs)
+{
+    const QString path = logPathFor(folder());
+    test::writeBytes(fs::nativePath(path), QByteArray());
+    EXPECT_EQ(CheckCreateDB(folder(), ui), path);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().value(0).text.toStdString();
+    EXPECT_EQ(UpgradeDB(path, ui), path);
+    db::Database d = db::Database::open(path);
+    EXPECT_EQ(d.fields(QStringLiteral("tDocs")).size(), 38);
+    EXPECT_EQ(d.fields(QStringLiteral("tCarrier")).size(), 11);
 }
 
 TEST_F(LogFolder, FailedCreateLeavesNoFileBehind)
