@@ -62,23 +62,54 @@ struct Pair {
     bool hasValue = false;
 };
 
-// "key=value;" pairs as the desk builds them: values hold no ";", the
-// first "=" ends the key.
+// "key=value;" pairs. A value in braces ("{SQL Server}", "{a;b}") runs to
+// its closing brace, a doubled "}}" standing for one "}", as ODBC writes
+// values that hold ";" or braces; the first "=" ends the key.
 QList<Pair> splitPairs(const QString &text)
 {
     QList<Pair> pairs;
-    const QStringList pieces = text.split(QLatin1Char(';'));
-    for (const QString &piece : pieces) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype start = i;
+        qsizetype eq = -1;
+        while (i < n && text[i] != QLatin1Char(';')) {
+            if (text[i] == QLatin1Char('=') && eq < 0) {
+                eq = i;
+                qsizetype v = i + 1;
+                while (v < n && text[v] == QLatin1Char(' '))
+                    ++v;
+                if (v < n && text[v] == QLatin1Char('{')) {
+                    // Skip the braced value, "}}" included.
+                    i = v + 1;
+                    while (i < n) {
+                        if (text[i] == QLatin1Char('}')) {
+                            if (i + 1 < n && text[i + 1] == QLatin1Char('}')) {
+                                i += 2;
+                                continue;
+                            }
+                            ++i;
+                            break;
+                        }
+                        ++i;
+                    }
+                    continue;
+                }
+            }
+            ++i;
+        }
+        const QString piece = text.mid(start, i - start);
+        if (i < n)
+            ++i; // the ";"
         if (piece.trimmed().isEmpty())
             continue;
         Pair p;
         p.piece = piece;
-        const qsizetype eq = piece.indexOf(QLatin1Char('='));
         if (eq < 0) {
             p.key = piece.trimmed();
         } else {
-            p.key = piece.left(eq).trimmed();
-            p.value = piece.mid(eq + 1);
+            p.key = text.mid(start, eq - start).trimmed();
+            p.value = text.mid(eq + 1, start + piece.size() - eq - 1);
             p.hasValue = true;
         }
         pairs.append(p);
@@ -107,7 +138,7 @@ QString odbcValue(const QString &odbc, const QString &key)
             continue;
         const QString v = p.value.trimmed();
         if (v.size() >= 2 && v.startsWith(QLatin1Char('{')) && v.endsWith(QLatin1Char('}')))
-            return v.mid(1, v.size() - 2);
+            return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
         return p.value;
     }
     return QString();

@@ -48,7 +48,8 @@ qint16 ReadTrnspSBO(const QString &compPath, const QString &logPath, UiSeam &ui)
             } else {
                 carriers.edit();
             }
-            carriers.setValue(QStringLiteral("TrnspName"), carrierName(src));
+            setImportedText(carriers, QStringLiteral("TrnspName"), carrierName(src),
+                            QStringLiteral("משלח %1").arg(FieldText(code)));
             saveImportedRow(carriers);
         }
         src.close();

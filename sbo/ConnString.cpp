@@ -2,11 +2,29 @@
 
 namespace nv::sbo {
 
-QString BuildConnString(const QString &server, const QString &user, const QString &password,
-                        const QString &database, qint16 &connType)
+namespace {
+
+// A value holding ";" or a brace would end its pair early or be misread; it
+// is written in braces, a "}" inside doubled, the way ODBC prescribes. Every
+// other value stays exactly as typed.
+QString connValue(const QString &v)
 {
-    if (user.isEmpty())
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) && !v.contains(QLatin1Char('}')))
+        return v;
+    QString inner = v;
+    inner.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + inner + QLatin1Char('}');
+}
+
+} // namespace
+
+QString BuildConnString(const QString &serverText, const QString &userText, const QString &passwordText,
+                        const QString &databaseText, qint16 &connType)
+{
+    if (userText.isEmpty())
         connType = 3;
+    const QString server = connValue(serverText), user = connValue(userText), password = connValue(passwordText),
+                  database = connValue(databaseText);
     switch (connType) {
     case 1:
         return QStringLiteral("driver={SQL Server};server=") + server + QStringLiteral(";uid=") + user +

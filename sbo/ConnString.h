@@ -1,6 +1,7 @@
 #pragma once
 // The connection string of every ERP read, built from the five connection
-// values exactly as they stand: nothing is quoted, escaped or trimmed.
+// values as they stand: nothing is trimmed, and only a value holding ";", "{"
+// or "}" is changed, wrapped in braces as ODBC reads such values.
 
 #include <QString>
 #include <QtGlobal>

@@ -20,10 +20,15 @@ const QString ErrorTitle = QStringLiteral("שגיאה");
 QString headerTableOf(qint16 docType) { return GetDocTypeInfo(docType).HeaderTable; }
 
 // A text the import writes only when there is something to write.
-void setIfNotEmpty(db::Recordset &r, const char *field, const QString &value)
+void setIfNotEmpty(db::Recordset &r, const char *field, const QString &value, const QString &document)
 {
     if (!value.isEmpty())
-        r.setValue(QString::fromLatin1(field), value);
+        setImportedText(r, QString::fromLatin1(field), value, document);
+}
+
+QString documentLabel(qint16 docType, const QString &number)
+{
+    return QStringLiteral("מסמך %1 (%2)").arg(number, GetDocTypeInfo(docType).Name);
 }
 
 QString firstNotEmpty(const QString &a, const QString &b) { return a.isEmpty() ? b : a; }
@@ -41,6 +46,12 @@ QVariant packsOf(const QVariant &v)
     // document is not written and the clerk is told which value it was.
     if (n < -32768 || n > 32767)
         throw Error(err::Overflow, QStringLiteral("מספר החבילות שנקרא מהמסמך (%1) גדול מדי; יש לבחור מקור אחר למספר החבילות").arg(text.trimmed()));
+    // Nor is none or fewer: such a document would get no label and throw
+    // the transfer file's line count off.
+    if (n < 1)
+        throw Error(err::InvalidPropertyValue,
+                    QStringLiteral("מספר החבילות שנקרא מהמסמך (%1) אינו מספר חיובי; יש לתקן אותו במסמך או לבחור מקור אחר למספר החבילות")
+                        .arg(text.trimmed()));
     return int(n);
 }
 
@@ -72,27 +83,28 @@ void setCreationValues(db::Recordset &r, const erp::Recordset &src, qint16 docTy
 }
 
 void setRefreshValues(db::Recordset &r, const erp::Recordset &src, qint16 defaultTrnspCode, const ImportSettings &s,
-                      const QString &custNum, const QString &custName)
+                      const QString &custNum, const QString &custName, const QString &document)
 {
     auto text = [&](const char *f) { return NullToStr(src.value(QString::fromLatin1(f))); };
     auto raw = [&](const char *f) { return FieldText(src.value(QString::fromLatin1(f))); };
+    auto setIfNotEmpty = [&](const char *f, const QString &value) { sbo::setIfNotEmpty(r, f, value, document); };
 
     r.setValue(QStringLiteral("DocDate"), src.value(QStringLiteral("DocDate")));
     r.setValue(QStringLiteral("DueDate"), src.value(QStringLiteral("DocDueDate")));
-    setIfNotEmpty(r, "CustNum", custNum);
-    setIfNotEmpty(r, "CustName", custName);
-    setIfNotEmpty(r, "Reference2", raw("Ref1"));
+    setIfNotEmpty("CustNum", custNum);
+    setIfNotEmpty("CustName", custName);
+    setIfNotEmpty("Reference2", raw("Ref1"));
     r.setValue(QStringLiteral("TrnspCode"), carrierOf(src.value(QStringLiteral("TrnspCode")), defaultTrnspCode));
-    setIfNotEmpty(r, "NumAtCard", raw("NumAtCard"));
+    setIfNotEmpty("NumAtCard", raw("NumAtCard"));
     r.setValue(QStringLiteral("DocTotal"), src.value(QStringLiteral("DocTotal")));
     const QString address = firstNotEmpty(text("ShipAddress"), text("BillAddress"));
-    setIfNotEmpty(r, "Address1", CRToCRLF(address));
-    setIfNotEmpty(r, "Contact", text("CntctName"));
-    setIfNotEmpty(r, "Phone", firstNotEmpty(text("CntctTel1"), text("Phone1")));
-    setIfNotEmpty(r, "Mobile", firstNotEmpty(text("CntctMobile"), text("Cellular")));
+    setIfNotEmpty("Address1", CRToCRLF(address));
+    setIfNotEmpty("Contact", text("CntctName"));
+    setIfNotEmpty("Phone", firstNotEmpty(text("CntctTel1"), text("Phone1")));
+    setIfNotEmpty("Mobile", firstNotEmpty(text("CntctMobile"), text("Cellular")));
     if (s.codRemarkFromComments)
-        setIfNotEmpty(r, "CODRemark", text("CODRemark"));
-    setIfNotEmpty(r, "City", firstNotEmpty(text("MailCity"), text("City")));
+        setIfNotEmpty("CODRemark", text("CODRemark"));
+    setIfNotEmpty("City", firstNotEmpty(text("MailCity"), text("City")));
 }
 
 // The values that reach the ERP's query text are checked first: a document
@@ -176,24 +188,29 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
         if (src.eof() && src.bof())
             return 0;
         const QString key = QStringLiteral("WizFileID = ") + QString::number(docType) + QStringLiteral(" And Reference1 = ") + number;
-        // Only the document's own rows are loaded; the look-up is the same.
-        db::Recordset docs = local.openRecordset(QStringLiteral("Select * From tDocs Where ") + key, db::RecordsetType::Dynaset);
+        const QString document = documentLabel(docType, number);
         for (; !src.eof(); src.moveNext()) {
             const QString custNum = NullToStr(src.value(QStringLiteral("CardCode")));
             const QString custName = NullToStr(src.value(QStringLiteral("CardName")));
-            docs.findFirst(key);
-            if (docs.noMatch()) {
+            // The look-up and the insert are one write transaction: desks
+            // reading the same document at the same moment store it once.
+            // The ERP has answered already, so the lock is held only for
+            // the log's own work.
+            db::WriteTransaction tx(local);
+            db::Recordset docs = local.openRecordset(QStringLiteral("Select * From tDocs Where ") + key, db::RecordsetType::Dynaset);
+            if (docs.eof()) {
                 docs.addNew();
                 setCreationValues(docs, src, docType);
             } else {
                 docs.edit();
             }
-            setRefreshValues(docs, src, defaultTrnspCode, s, custNum, custName);
+            setRefreshValues(docs, src, defaultTrnspCode, s, custNum, custName, document);
             saveImportedRow(docs);
+            docs.close();
+            tx.commit();
             const double entry = RoundHalfEven(Field2Num(src.value(QStringLiteral("DocEntry"))));
             lastKey = static_cast<qint32>(entry);
         }
-        docs.close();
         return lastKey;
     } catch (const Error &e) {
         if (failed)
