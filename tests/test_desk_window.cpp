@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -44,14 +45,9 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace nv;
@@ -60,89 +56,36 @@ namespace {
 
 // ---- the private X server ------------------------------------------------
 
-// Xvfb chooses a free display number itself (-displayfd) and tells it on a
-// pipe, so runs side by side never race for one; it is stopped at the end,
-// and dies with this program should the program die first.
-class PrivateXServer {
-public:
-    bool start(const QString &logFile)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return fail("pipe: " + std::string(strerror(errno)));
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const QByteArray log = QFile::encodeName(logFile);
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ < 0)
-            return fail("fork: " + std::string(strerror(errno)));
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            // A file that does not open leaves the descriptor as it was.
-            const int out = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), in = open("/dev/null", O_RDONLY);
-            dup2(out, 1);
-            dup2(out, 2);
-            dup2(in, 0);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char *>(nullptr));
+// Xvfb chooses a free display number itself (-displayfd) and writes it on
+// its output, so runs side by side never race for one; it is stopped at the
+// end, and dies with this program should the program die first. The
+// display's name, or nothing when Xvfb named none.
+QByteArray startXServer(QProcess &x, const QString &logFile)
+{
+    x.setStandardErrorFile(logFile);
+    const pid_t parent = getpid();
+    x.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
             _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        bool done = false;
-        for (int waited = 0; !done && waited < 200; ++waited) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char c;
-            if (read(fds[0], &c, 1) <= 0)
-                break; // Xvfb ended without a display
-            done = c == '\n';
-            if (!done)
-                number += c;
-        }
-        close(fds[0]);
-        if (!done || number.empty()) {
-            stop();
-            return fail("Xvfb did not report a display; see " + log.toStdString());
-        }
-        display_ = QByteArray(":") + QByteArray::fromStdString(number);
-        return true;
+    });
+    x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                     QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    while (!x.canReadLine() && x.waitForReadyRead(20000)) {
     }
+    const QByteArray number = x.readLine().trimmed();
+    return number.isEmpty() ? QByteArray() : ":" + number;
+}
 
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 50; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            usleep(100 * 1000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+void stopXServer(QProcess &x)
+{
+    x.terminate();
+    if (!x.waitForFinished(5000)) {
+        x.kill();
+        x.waitForFinished();
     }
-
-    QByteArray display() const { return display_; }
-    const std::string &why() const { return why_; }
-
-private:
-    bool fail(const std::string &why)
-    {
-        why_ = why;
-        return false;
-    }
-    pid_t pid_ = -1;
-    QByteArray display_;
-    std::string why_;
-};
+}
 
 // ---- screenshots -------------------------------------------------------------
 
@@ -620,14 +563,17 @@ int main(int argc, char **argv)
         shots.remove(old);
     std::printf("screenshots: %s\n", QFile::encodeName(shots.absolutePath()).constData());
 
-    PrivateXServer x;
-    if (!x.start(shots.filePath(QStringLiteral("xvfb.log")))) {
-        std::fprintf(stderr, "cannot start the X server: %s\n", x.why().c_str());
+    QProcess x;
+    const QByteArray display = startXServer(x, shots.filePath(QStringLiteral("xvfb.log")));
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "cannot start the X server: Xvfb did not report a display; see %s\n",
+                     QFile::encodeName(shots.filePath(QStringLiteral("xvfb.log"))).constData());
+        stopXServer(x);
         return 1;
     }
-    std::printf("X server on display %s\n", x.display().constData());
+    std::printf("X server on display %s\n", display.constData());
     std::fflush(stdout);
-    qputenv("DISPLAY", x.display());
+    qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
 
@@ -636,6 +582,6 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    x.stop();
+    stopXServer(x);
     return rc;
 }
