@@ -52,10 +52,8 @@ QImage printed(const QString &bmp, int dpi)
 
 TEST_F(Pictures, ScannerReadsBackEveryKindOfConsignmentCode)
 {
-    const QStringList codes = {QStringLiteral("5000-01"),         QStringLiteral("5000-02"),
-                               QStringLiteral("1234567890-10"),   QStringLiteral("0000123-01"),
-                               QStringLiteral("5000-100"),        QStringLiteral("987654321-999"),
-                               QStringLiteral("999999999999999-100")};
+    const QStringList codes = {"5000-01",  "5000-02",       "1234567890-10",      "0000123-01",
+                               "5000-100", "987654321-999", "999999999999999-100"};
     QStringList files;
     for (int i = 0; i < codes.size(); ++i)
         files << make(codes[i], QStringLiteral("c%1.bmp").arg(i));
@@ -110,12 +108,8 @@ TEST_F(Pictures, ReadableAtTheLabelSizeOnCommonPrinters)
 TEST_F(Pictures, ExistingFileIsReplacedAndDeskPathsWork)
 {
     const QString target = file(QStringLiteral("nvbar02.bmp"));
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("old picture");
-    f.close();
-    QString desk = dir.path() + QStringLiteral("\\nvbar02.bmp");
-    CreateBarBMPByDLL(QStringLiteral("5000-02"), desk);
+    test::writeBytes(target, "old picture");
+    CreateBarBMPByDLL(QStringLiteral("5000-02"), dir.path() + QStringLiteral("\\nvbar02.bmp"));
     EXPECT_EQ(scan({target}), QStringList{QStringLiteral("5000-02")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("nvbar02.bmp")})
         << "nothing half-written stays beside it";
@@ -123,18 +117,15 @@ TEST_F(Pictures, ExistingFileIsReplacedAndDeskPathsWork)
 
 TEST_F(Pictures, BadDataAndUnwritableFilesAreErrorsWithTheLibrarysReason)
 {
-    const Error empty = test::caught([&] { make(QString()); });
-    EXPECT_EQ(empty.number(), err::InvalidProcedureCall);
-    EXPECT_TRUE(empty.description().contains(QStringLiteral("No input data"))) << empty.what();
-
-    const Error hebrew = test::caught([&] { make(QStringLiteral("5000-א1")); });
-    EXPECT_EQ(hebrew.number(), err::InvalidProcedureCall);
-    EXPECT_TRUE(hebrew.description().contains(QStringLiteral("5000-א1"))) << hebrew.what();
-
+    const auto expectError = [](const std::function<void()> &f, int number, const QString &part) {
+        const Error e = test::caught(f);
+        EXPECT_EQ(e.number(), number) << e.what();
+        EXPECT_TRUE(e.description().contains(part)) << e.what();
+    };
+    expectError([&] { make(QString()); }, err::InvalidProcedureCall, QStringLiteral("No input data"));
+    expectError([&] { make(QStringLiteral("5000-א1")); }, err::InvalidProcedureCall, QStringLiteral("5000-א1"));
     const QString missingFolder = dir.path() + QStringLiteral("/no such folder/nvbar01.bmp");
-    const Error file = test::caught([&] { CreateBarBMPByDLL(QStringLiteral("5000-01"), missingFolder); });
-    EXPECT_EQ(file.number(), 75);
-    EXPECT_TRUE(file.description().contains(missingFolder)) << file.what();
+    expectError([&] { CreateBarBMPByDLL(QStringLiteral("5000-01"), missingFolder); }, 75, missingFolder);
 
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a failure leaves no picture";
 }
