@@ -33,6 +33,15 @@ inline QList<QString> textsOf(const uint8_t *data, size_t size)
     return texts;
 }
 
+// The fuzz target's body for checks of one text: `check` runs on every
+// reading of the input.
+template <class Check> int checkEachText(const uint8_t *data, size_t size, Check check)
+{
+    for (const QString &text : textsOf(data, size))
+        check(text);
+    return 0;
+}
+
 // Shows the text with every non-ASCII or control character escaped, so the
 // report survives any terminal.
 inline QByteArray shown(const QString &s)

@@ -4,19 +4,14 @@
 #include "FuzzSupport.h"
 #include "dispatch/TransferFile.h"
 
+#include <algorithm>
+
 using namespace nv;
 
 namespace {
 
-bool tenDigits(const QString &s)
-{
-    if (s.size() != 10)
-        return false;
-    for (QChar c : s)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return false;
-    return true;
-}
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool tenDigits(const QString &s) { return s.size() == 10 && std::all_of(s.begin(), s.end(), isDigit); }
 
 void check(const QString &text)
 {
@@ -26,7 +21,7 @@ void check(const QString &text)
             fuzz::broken("anything but ten digits gives empty text", text, out);
         return;
     }
-    if (out.size() != 11 || !out.startsWith(text) || out[10].unicode() < '0' || out[10].unicode() > '9')
+    if (out.size() != 11 || !out.startsWith(text) || !isDigit(out[10]))
         fuzz::broken("ten digits come back with one more digit after them", text, out);
     // The leftmost digit takes no part in the sum.
     QString other = text;
@@ -40,8 +35,7 @@ void check(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    for (const QString &text : fuzz::textsOf(data, size))
-        check(text);
+    fuzz::checkEachText(data, size, check);
     // Most byte strings are no consignment number; the same bytes read as
     // ten digits keep the arithmetic itself under test.
     if (size >= 10) {

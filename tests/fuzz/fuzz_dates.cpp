@@ -58,7 +58,5 @@ void check(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    for (const QString &text : fuzz::textsOf(data, size))
-        check(text);
-    return 0;
+    return fuzz::checkEachText(data, size, check);
 }

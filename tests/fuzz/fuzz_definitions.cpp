@@ -26,7 +26,8 @@ struct Desk {
     MemorySettingsStore store;
     Card *card = nullptr;
     QTemporaryDir dir;
-    QString input, saved, blank;
+    QString input = dir.filePath(QStringLiteral("input.nds")), saved = dir.filePath(QStringLiteral("saved.nds")),
+            blank = dir.filePath(QStringLiteral("blank.nds"));
 };
 
 Desk *desk = nullptr;
@@ -68,9 +69,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     desk = new Desk;
     if (!desk->dir.isValid())
         std::abort();
-    desk->input = desk->dir.filePath(QStringLiteral("input.nds"));
-    desk->saved = desk->dir.filePath(QStringLiteral("saved.nds"));
-    desk->blank = desk->dir.filePath(QStringLiteral("blank.nds"));
     writeFile(desk->blank, "", 0);
     desk->card = new Card(nullptr, CardServices{&desk->seam, &desk->store});
     return 0;
@@ -97,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         card.SetGetFileParams(ReadFromFile, desk->saved);
     } catch (const Error &e) {
-        fuzz::broken("a definitions file the desk wrote loads again", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))),
-                     e.description());
+        fuzz::broken("a definitions file the desk wrote loads again",
+                     QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)), e.description());
     }
     const QStringList reloaded = panelState();
     const QList<SettingRow> &rows = SettingRows();

@@ -27,46 +27,30 @@ qsizetype codePoints(const QString &s)
     return n;
 }
 
-// One CSV record read as RFC 4180 reads it: fields split at commas, a field
-// that opens with a quote runs to its closing quote ("" inside is one quote).
-// nullopt for text no RFC 4180 reader would take.
-std::optional<QStringList> readCsvRecord(const QString &line)
+// The middle field of the record "1,FIELD,x" as RFC 4180 reads it: a field
+// that opens with a quote runs to its closing quote ("" inside is one quote),
+// any other holds no quote, comma or line break. nullopt when the record is
+// not three such fields: then a quote closes FIELD early, or it is cut short.
+std::optional<QString> middleCsvField(const QString &line)
 {
-    QStringList fields;
-    QString field;
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    for (;;) {
-        field.clear();
-        if (i < n && line[i] == QLatin1Char('"')) {
-            for (++i;; ++i) {
-                if (i >= n)
-                    return std::nullopt; // never closed
-                if (line[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i];
-            }
-            if (i < n && line[i] != QLatin1Char(','))
-                return std::nullopt; // text after the closing quote
-        } else {
-            for (; i < n && line[i] != QLatin1Char(','); ++i) {
-                if (line[i] == QLatin1Char('"') || line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n'))
-                    return std::nullopt;
-                field += line[i];
-            }
-        }
-        fields.append(field);
-        if (i >= n)
-            return fields;
-        ++i; // the comma
+    if (line.size() < 4 || !line.startsWith(QLatin1String("1,")) || !line.endsWith(QLatin1String(",x")))
+        return std::nullopt;
+    const QString field = line.mid(2, line.size() - 4);
+    if (!field.startsWith(QLatin1Char('"'))) {
+        for (QChar c : field)
+            if (c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                return std::nullopt;
+        return field;
     }
+    if (field.size() < 2 || !field.endsWith(QLatin1Char('"')))
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 1; i + 1 < field.size(); ++i) {
+        if (field[i] == QLatin1Char('"') && (i + 2 >= field.size() || field[++i] != QLatin1Char('"')))
+            return std::nullopt;
+        text += field[i];
+    }
+    return text;
 }
 
 void checkFixLen(const QVariant &v, int width)
@@ -106,8 +90,7 @@ void checkField2CSV(const QVariant &v)
     // In the middle of a manifest line the quoted field is read back whole,
     // commas and all.
     const QString line = QStringLiteral("1,") + quoted + QStringLiteral(",x");
-    const std::optional<QStringList> fields = readCsvRecord(line);
-    if (!fields || fields->size() != 3 || (*fields)[1] != plain)
+    if (middleCsvField(line) != plain)
         fuzz::broken("a quoted CSV field reads back as its text", FieldText(v), line);
 }
 
