@@ -8,6 +8,7 @@
 #include "ErpServer.h"
 #include "LabelDesk.h"
 #include "MailServer.h"
+#include "PanelValues.h"
 #include "ToolRun.h"
 
 #include <QCheckBox>
@@ -65,13 +66,8 @@ struct Day : ::testing::Test {
         server = pointSqlServerAtTestErp(dir.path());
         qputenv("TEMP", QFile::encodeName(dir.path()));
         desk = std::make_unique<Desk>([this](MemorySettingsStore &s) {
-            const QString app = QStringLiteral("NVSHIP"), sec = QStringLiteral("Params");
-            s.save(app, sec, QStringLiteral("ConnServer"), server);
-            s.save(app, sec, QStringLiteral("ConnUID"), QStringLiteral("sa"));
-            s.save(app, sec, QStringLiteral("ConnPWD"), QStringLiteral("secret"));
-            s.save(app, sec, QStringLiteral("ConnDataBase"), QStringLiteral("TESTCO"));
-            s.save(app, sec, QStringLiteral("DBLocation"), dir.path());
-            s.save(app, sec, QStringLiteral("ReadFromDate"), QStringLiteral("01/01/2026"));
+            put(s, {{"ConnServer", server}, {"ConnUID", "sa"}, {"ConnPWD", "secret"}, {"ConnDataBase", "TESTCO"},
+                    {"DBLocation", dir.path()}, {"ReadFromDate", "01/01/2026"}});
         });
     }
     Panel &panel() { return (*desk)->panel(); }
