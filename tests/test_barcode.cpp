@@ -6,7 +6,6 @@
 #include "ToolRun.h"
 #include "labels/Barcode.h"
 
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSet>

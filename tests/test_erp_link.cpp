@@ -284,8 +284,8 @@ TEST_P(Company, TheCarrierScanAddsMissingCarriersAndOnlyRenamesKnownOnes)
     d.execute(u"UPDATE tCarrier SET FromShipNum = 500, TrnspName = 'old' WHERE TrnspCode = 1"_s);
     EXPECT_EQ(sbo::ReadTrnspSBO(erp, log, ui), -1);
     db::Recordset c = d.openRecordset(u"Select * From tCarrier Where TrnspCode = 1"_s, db::RecordsetType::Snapshot);
-    EXPECT_EQ(c.value(u"FromShipNum"_s).toDouble(), 500) << "a scan never overwrites the ranges";
-    EXPECT_EQ(c.value(u"TrnspName"_s).toString(), u"דואר ישראל"_s);
+    // A scan never overwrites the ranges.
+    EXPECT_TRUE(holds(c, {{"FromShipNum", 500}, {"TrnspName", u"דואר ישראל"_s}}));
     EXPECT_EQ(d.openRecordset(u"tCarrier"_s).recordCount(), 5);
     EXPECT_TRUE(ui.messages().isEmpty());
 }

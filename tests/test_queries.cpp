@@ -21,6 +21,8 @@ TEST(LabelQuery, TypeThenReferenceAreAppendedInThatOrderAndOnlyWhenGiven)
     EXPECT_EQ(BuildSQL(QStringLiteral("77"), 0), LabelQuery + " And tDocs.Reference1 = 77");
 }
 
+// The date bounds are the log's date literals, month first between number
+// signs (JetDateLiteral).
 TEST(TransferSelection, EveryConditionInItsPlaceAndNoneLeavesTheBareClause)
 {
     FileFilter f;
@@ -83,9 +85,4 @@ TEST(DayMonthYear, TextsThatCannotBeTakenApartGiveNoDate)
 {
     for (const QString &text : {QString(), QStringLiteral("abc"), QStringLiteral("/"), QStringLiteral("1/1/99999999")})
         EXPECT_FALSE(DateText2Date(text).has_value()) << text.toStdString();
-}
-
-TEST(LocalDateLiteral, MonthFirstBetweenNumberSigns)
-{
-    EXPECT_EQ(JetDateLiteral(QDate(2006, 3, 4)), QStringLiteral("#03/04/2006#"));
 }

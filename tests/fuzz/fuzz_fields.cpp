@@ -9,7 +9,6 @@
 #include "common/FieldHelpers.h"
 
 #include <QDateTime>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
