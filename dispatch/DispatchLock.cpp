@@ -6,11 +6,28 @@
 #include "platform/LocalDb.h"
 #include "platform/Process.h"
 
+#include <QSet>
+#include <QUuid>
+#include <mutex>
+
 namespace nv::dispatch {
 
 namespace {
 
 const QString LockTable = QStringLiteral("tDispatchLock");
+
+// The runs of this process that hold a lock now. A row of this process
+// whose token is not among them was left by a run that could not remove it
+// (its log went read-only, say), and must not lock the desk out until it
+// restarts; one that is among them belongs to another desk in this process.
+std::mutex liveMutex;
+QSet<QString> liveTokens;
+
+bool isLive(const QString &token)
+{
+    std::lock_guard<std::mutex> g(liveMutex);
+    return liveTokens.contains(token);
+}
 
 db::TableDef lockTable()
 {
@@ -20,6 +37,7 @@ db::TableDef lockTable()
     t.fields = {{QStringLiteral("Desk"), FieldType::Text, 200, false},
                 {QStringLiteral("Host"), FieldType::Text, 200, false},
                 {QStringLiteral("Pid"), FieldType::Long, 0, false},
+                {QStringLiteral("Token"), FieldType::Text, 40, false},
                 {QStringLiteral("Started"), FieldType::Date, 0, false},
                 {QStringLiteral("Beat"), FieldType::Date, 0, false}};
     return t;
@@ -36,11 +54,7 @@ void ensureLockTable(db::Database &d)
     }
 }
 
-bool isMine(const db::Recordset &r)
-{
-    return r.value(QStringLiteral("Host")).toString() == proc::hostName()
-           && r.value(QStringLiteral("Pid")).toLongLong() == proc::processId();
-}
+
 
 // A holder on this machine is alive exactly while its process runs; one on
 // another machine while it keeps beating.
@@ -48,10 +62,10 @@ bool holderIsGone(const db::Recordset &r)
 {
     if (r.value(QStringLiteral("Host")).toString() == proc::hostName()) {
         const qint64 pid = r.value(QStringLiteral("Pid")).toLongLong();
-        // This process's own number on a row older than the process: a
-        // killed desk whose number came round again.
+        // This process's own number: one of its runs, or a killed desk's
+        // row whose number came round again.
         if (pid == proc::processId())
-            return r.value(QStringLiteral("Started")).toDateTime().secsTo(proc::startTime()) >= 1;
+            return !isLive(r.value(QStringLiteral("Token")).toString());
         return !proc::isRunning(pid);
     }
     const QDateTime beat = r.value(QStringLiteral("Beat")).toDateTime();
@@ -69,7 +83,8 @@ Error heldBy(const QString &logPath, const db::Recordset &r)
 
 } // namespace
 
-DispatchLock::DispatchLock(const QString &logPath) : logPath_(logPath), started_(QDateTime::currentDateTime())
+DispatchLock::DispatchLock(const QString &logPath)
+    : logPath_(logPath), started_(QDateTime::currentDateTime()), token_(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     try {
         db::Database d = db::Database::open(logPath);
@@ -85,6 +100,7 @@ DispatchLock::DispatchLock(const QString &logPath) : logPath_(logPath), started_
         r.setValue(QStringLiteral("Desk"), proc::deskName());
         r.setValue(QStringLiteral("Host"), proc::hostName());
         r.setValue(QStringLiteral("Pid"), proc::processId());
+        r.setValue(QStringLiteral("Token"), token_);
         r.setValue(QStringLiteral("Started"), started_);
         r.setValue(QStringLiteral("Beat"), started_);
         r.update();
@@ -95,16 +111,22 @@ DispatchLock::DispatchLock(const QString &logPath) : logPath_(logPath), started_
             throw;
         throw LogWriteError(logPath, e);
     }
+    std::lock_guard<std::mutex> g(liveMutex);
+    liveTokens.insert(token_);
 }
 
 DispatchLock::~DispatchLock()
 {
+    {
+        std::lock_guard<std::mutex> g(liveMutex);
+        liveTokens.remove(token_);
+    }
     try {
         db::Database d = db::Database::open(logPath_);
         db::WriteTransaction tx(d);
         db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
         for (; !r.eof(); r.moveNext())
-            if (isMine(r))
+            if (r.value(QStringLiteral("Token")).toString() == token_)
                 r.remove();
         r.close();
         tx.commit();
@@ -121,7 +143,7 @@ void DispatchLock::beat()
         db::WriteTransaction tx(d);
         db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
         for (; !r.eof(); r.moveNext()) {
-            if (!isMine(r))
+            if (r.value(QStringLiteral("Token")).toString() != token_)
                 continue;
             r.edit();
             r.setValue(QStringLiteral("Beat"), QDateTime::currentDateTime());

@@ -31,6 +31,7 @@ public:
 private:
     QString logPath_;
     QDateTime started_;
+    QString token_; // this run's own, among this process's runs
 };
 
 } // namespace nv::dispatch

@@ -105,7 +105,13 @@ PrinterSwitch::PrinterSwitch(const QString &chosen, const QString &noted) : note
         writeState(noted_);
         recorded_ = true;
     }
-    SetDefPrinter(chosen);
+    try {
+        SetDefPrinter(chosen);
+    } catch (...) {
+        if (recorded_)
+            removeState(); // nothing was switched
+        throw;
+    }
     target_ = chosen;
 }
 

@@ -24,12 +24,6 @@ QString userName()
 
 qint64 processId() { return qint64(::getpid()); }
 
-namespace {
-const QDateTime loadedAt = QDateTime::currentDateTime();
-}
-
-QDateTime startTime() { return loadedAt; }
-
 QString deskName()
 {
     return QStringLiteral("%1@%2 (תהליך %3)").arg(userName(), hostName()).arg(processId());

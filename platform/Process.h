@@ -2,7 +2,6 @@
 // Who this desk is, in words a clerk at another desk can act on, and whether
 // a desk that left a mark behind is still running.
 
-#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,8 +10,6 @@ namespace nv::proc {
 QString hostName();
 QString userName();
 qint64 processId();
-// When this process started (as first seen by the desk's code, at load).
-QDateTime startTime();
 
 // "user@host (תהליך pid)": the desk as another desk's message names it.
 QString deskName();

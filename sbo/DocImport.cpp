@@ -34,7 +34,7 @@ QString documentLabel(qint16 docType, const QString &number)
 QString firstNotEmpty(const QString &a, const QString &b) { return a.isEmpty() ? b : a; }
 
 // Parcels of a new row: the ERP's number when it is one, else a single parcel.
-QVariant packsOf(const QVariant &v)
+QVariant packsOf(const QVariant &v, const QString &document)
 {
     if (!v.isValid() || v.isNull())
         return 1;
@@ -45,13 +45,14 @@ QVariant packsOf(const QVariant &v)
     // A value this large is no parcel count (a tracking number, say): the
     // document is not written and the clerk is told which value it was.
     if (n < -32768 || n > 32767)
-        throw Error(err::Overflow, QStringLiteral("מספר החבילות שנקרא מהמסמך (%1) גדול מדי; יש לבחור מקור אחר למספר החבילות").arg(text.trimmed()));
+        throw Error(err::Overflow, QStringLiteral("מספר החבילות שנקרא מה%1 הוא %2, גדול מדי; יש לבחור מקור אחר למספר החבילות")
+                                       .arg(document, text.trimmed()));
     // Nor is none or fewer: such a document would get no label and throw
     // the transfer file's line count off.
     if (n < 1)
         throw Error(err::InvalidPropertyValue,
-                    QStringLiteral("מספר החבילות שנקרא מהמסמך (%1) אינו מספר חיובי; יש לתקן אותו במסמך או לבחור מקור אחר למספר החבילות")
-                        .arg(text.trimmed()));
+                    QStringLiteral("מספר החבילות שנקרא מה%1 הוא %2, ואינו מספר חיובי; יש לתקן אותו במסמך או לבחור מקור אחר למספר החבילות")
+                        .arg(document, text.trimmed()));
     return int(n);
 }
 
@@ -63,7 +64,7 @@ QVariant carrierOf(const QVariant &v, qint16 fallback)
     return int(code < 0 ? fallback : code);
 }
 
-void setCreationValues(db::Recordset &r, const erp::Recordset &src, qint16 docType)
+void setCreationValues(db::Recordset &r, const erp::Recordset &src, qint16 docType, const QString &document)
 {
     r.setValue(QStringLiteral("WizFileID"), int(docType));
     r.setValue(QStringLiteral("Reference1"), src.value(QStringLiteral("DocNum")));
@@ -73,7 +74,7 @@ void setCreationValues(db::Recordset &r, const erp::Recordset &src, qint16 docTy
     // "?" marks a free text the clerk has not filled yet; readers show it empty.
     r.setValue(QStringLiteral("CargoDetails"), QStringLiteral("?"));
     r.setValue(QStringLiteral("Remarks"), QStringLiteral("?"));
-    r.setValue(QStringLiteral("Packs"), packsOf(src.value(QStringLiteral("Packs"))));
+    r.setValue(QStringLiteral("Packs"), packsOf(src.value(QStringLiteral("Packs")), document));
     r.setValue(QStringLiteral("Plates"), false);
     r.setValue(QStringLiteral("OKPrint"), true);
     r.setValue(QStringLiteral("PrintDate"), QVariant());
@@ -200,7 +201,7 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
             db::Recordset docs = local.openRecordset(QStringLiteral("Select * From tDocs Where ") + key, db::RecordsetType::Dynaset);
             if (docs.eof()) {
                 docs.addNew();
-                setCreationValues(docs, src, docType);
+                setCreationValues(docs, src, docType, document);
             } else {
                 docs.edit();
             }

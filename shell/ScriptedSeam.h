@@ -31,7 +31,15 @@ public:
 
     int msgBox(const QString &text, int flags, const QString &title) override;
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
-    void doEvents() override { ++eventRuns_; }
+    // What happens each time the desk lets pending events run, as a
+    // clerk's click or another program would meanwhile.
+    void onEvents(std::function<void()> happening) { onEvents_ = std::move(happening); }
+    void doEvents() override
+    {
+        ++eventRuns_;
+        if (onEvents_)
+            onEvents_();
+    }
     void showModal(QDialog &window) override;
     // Pages are kept as "title: path" in windowsShown; a print question
     // takes the next Yes/No answer.
@@ -50,6 +58,7 @@ private:
     std::deque<bool> answers_;
     std::deque<QString> choices_;
     std::deque<std::function<void(QDialog &)>> modalSteps_;
+    std::function<void()> onEvents_;
     QStringList windowsShown_;
     QList<ShownMessage> messages_;
     QList<FileDialogRequest> dialogs_;

@@ -7,6 +7,8 @@
 #include "EnvFile.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -32,5 +34,15 @@ inline bool useCupsServer()
 
 // The folder where queue `queue` writes its jobs.
 inline QString jobFolder(const QString &queue) { return cupsServerSetting(QStringLiteral("JOBS_") + queue); }
+
+// The jobs queue `queue` has written so far, oldest first: by job number,
+// since by name job-10 would come before job-9.
+inline QStringList jobsOf(const QString &queue)
+{
+    QStringList names = QDir(jobFolder(queue)).entryList({QStringLiteral("job-*.out")}, QDir::Files);
+    const auto number = [](const QString &n) { return n.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt(); };
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return number(a) < number(b); });
+    return names;
+}
 
 } // namespace nv::test

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -56,6 +57,9 @@ public:
     SmtpSink(const SmtpSink &) = delete;
     SmtpSink &operator=(const SmtpSink &) = delete;
 
+    // Each message is answered only after this long: a carrier's slow
+    // server, which keeps a dispatch running while other desks start.
+    void setReplyDelay(int ms) { replyDelayMs_ = ms; }
     int port() const { return port_; }
     int accepted() const { return accepted_; }
     int hungUp() const { return hungUp_; }
@@ -166,6 +170,8 @@ private:
                 }
                 ++accepted_;
                 rcpt.clear();
+                if (replyDelayMs_ > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_));
                 say(c, "250 2.0.0 queued\r\n");
             } else if (verb == "QUIT") {
                 say(c, "221 2.0.0 bye\r\n");
@@ -181,7 +187,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0}, hungUp_{0};
+    std::atomic<int> accepted_{0}, hungUp_{0}, replyDelayMs_{0};
     mutable std::mutex m_;
     QList<Received> received_;
     std::thread thread_;

@@ -40,10 +40,7 @@ QString pointSqlServerAtTestErp(const QString &folder)
     return QStringLiteral("127.0.0.1");
 }
 
-QStringList jobs()
-{
-    return QDir(jobFolder(QStringLiteral("Label_Printer"))).entryList({QStringLiteral("job-*.out")}, QDir::Files, QDir::Name);
-}
+QStringList jobs() { return jobsOf(QStringLiteral("Label_Printer")); }
 
 // Waits (up to 20 s) until the label queue has written `count` jobs.
 QStringList waitForJobs(int count)

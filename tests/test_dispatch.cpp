@@ -4,7 +4,12 @@
 // fails, or a mail does not go out.
 
 #include "DispatchSupport.h"
+#include "LabelDesk.h"
 #include "MailServer.h"
+#include "dispatch/DispatchLock.h"
+#include "dispatch/MailJournal.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Schema.h"
 #include "shell/ParamStore.h"
@@ -27,21 +32,9 @@ const QString Closing = QStringLiteral("משלוח הקבצים הסתיים. י
 const QString Subject = QStringLiteral("קובץ משלוחים");
 const QString Body = QStringLiteral("רצב קובץ משלוחים מחברתנו");
 
-// Lets a test act where the desk lets pending events run, as a clerk
-// pressing a button meanwhile would.
-struct EventSeam : ScriptedSeam {
-    std::function<void()> onEvents;
-    void doEvents() override
-    {
-        ScriptedSeam::doEvents();
-        if (onEvents)
-            onEvents();
-    }
-};
-
 struct Dispatch : ::testing::Test {
     QTemporaryDir dir;
-    EventSeam seam;
+    ScriptedSeam seam;
     MemorySettingsStore store;
     std::unique_ptr<Card> card;
     QString log, out, temp;
@@ -242,7 +235,7 @@ TEST_F(Dispatch, AStopDuringTheTransferFileEndsTheRunWithNothingSentOrMarked)
     doc(200, 4);
     panel().cmbFileType->setCurrentIndex(2);
     emailOn();
-    seam.onEvents = [&] { card->click(QStringLiteral("CmdStop")); };
+    seam.onEvents([&] { card->click(QStringLiteral("CmdStop")); });
     click("ExcelButt");
 
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "no file that could pass for a whole one";
@@ -295,12 +288,12 @@ TEST_F(Dispatch, OnlyTheDocumentsInTheFileAreMarked)
     bool added = false;
     // A document that becomes ready while the file is on its way, and a
     // filter the clerk changes meanwhile.
-    seam.onEvents = [&] {
+    seam.onEvents([&] {
         if (!added)
             doc(150);
         added = true;
         panel().txtFromRef1->setText(QStringLiteral("101"));
-    };
+    });
     click("ExcelButt");
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}, {101, 7}, {150, 0}}));
 }
@@ -311,6 +304,130 @@ TEST_F(Dispatch, WithoutALogTheCheckSaysSoAndNothingRuns)
     click("ExcelButt");
     EXPECT_EQ(panel().Message1->text(), QStringLiteral("שגיאה בבדיקת מחיצות והגדרות"));
     EXPECT_TRUE(closingText().isEmpty());
+}
+
+// ---- several desks, and a desk that was killed ----------------------------------
+
+TEST_F(Dispatch, CarriersWhoseFilesWouldShareANameAreServedOnceAndBothNamed)
+{
+    const QString a = test::uniqueAddress(QStringLiteral("a")), b = test::uniqueAddress(QStringLiteral("b"));
+    carrier(3, QStringLiteral("UPS"), a);
+    carrier(4, QStringLiteral("אחר"), b);
+    carrier(5, QStringLiteral("שלישי"), b, {{"SuppCode", "5"}});
+    doc(100);
+    doc(200, 4);
+    doc(300, 5);
+    panel().cmbFileType->setCurrentIndex(2);
+    panel().txtSuppCode->setText(QStringLiteral("77"));
+    emailOn();
+    click("ExcelButt");
+
+    // Carrier 4's file would have been ups_spt.77.7.txt as well: left out
+    // before it could replace what carrier 3 was sent.
+    const QByteArray first = test::readBytes(outFile(QStringLiteral("ups_spt.77.7.txt")));
+    EXPECT_TRUE(first.contains("100 ")) << first.toStdString();
+    ASSERT_EQ(test::mailFor(a).size(), 1);
+    EXPECT_EQ(attachmentBytes(test::mailFor(a)[0]), first);
+    EXPECT_EQ(test::mailFor(b).size(), 1) << "carrier 5's own file only";
+    EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}, {200, 0}, {300, 7}}));
+    const QString closing = closingText();
+    EXPECT_TRUE(closing.startsWith(Closing + QStringLiteral("\r\nהמשלח אחר לא טופל"))) << closing.toStdString();
+    for (const char *named : {"UPS", "ups_spt.77.7.txt", "קוד ספק", "מחיצת פלט"})
+        EXPECT_TRUE(closing.contains(QString::fromUtf8(named))) << named;
+}
+
+TEST_F(Dispatch, ADeskThatHoldsTheLogIsNamedAndNothingChangesUntilItIsGone)
+{
+    { dispatch::DispatchLock lock(log); } // the lock's table, as an earlier run leaves it
+    const QString to = test::uniqueAddress(QStringLiteral("held"));
+    carrier(3, QStringLiteral("UPS"), to);
+    doc(100);
+    emailOn();
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Holder {
+        const char *desk;
+        QString host;
+        qint64 pid;
+        QDateTime beat;
+        bool holds;
+    } holders[] = {
+        {"clerk2@pack-2 (תהליך 1)", proc::hostName(), 1, now, true},              // alive here
+        {"clerk3@pack-3 (תהליך 7)", QStringLiteral("pack-3"), 7, now, true},       // beating elsewhere
+        {"clerk4@pack-4 (תהליך 8)", QStringLiteral("pack-4"), 8, now.addSecs(-3600), false}, // silent for an hour
+        {"clerk5@here (תהליך 99999999)", proc::hostName(), 99999999, now, false},   // its process is gone
+    };
+    for (const Holder &h : holders) {
+        SCOPED_TRACE(h.desk);
+        test::addRow(log, QStringLiteral("tDispatchLock"),
+                     {{QStringLiteral("Desk"), QString::fromUtf8(h.desk)}, {QStringLiteral("Host"), h.host},
+                      {QStringLiteral("Pid"), h.pid}, {QStringLiteral("Started"), now.addSecs(-60)}, {QStringLiteral("Beat"), h.beat}});
+        seam.clear();
+        click("ExcelButt");
+        const QList<ShownMessage> faults = titled(QStringLiteral("תקלה"));
+        if (h.holds) {
+            ASSERT_EQ(faults.size(), 1);
+            EXPECT_TRUE(faults[0].text.contains(QString::fromUtf8(h.desk))) << faults[0].text.toStdString();
+            EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(test::mailFor(to).isEmpty());
+            EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}}));
+            db::Database(db::Database::open(log)).execute(QStringLiteral("DELETE FROM tDispatchLock"));
+        } else {
+            EXPECT_TRUE(faults.isEmpty()) << faults.value(0).text.toStdString();
+            EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}}));
+        }
+    }
+    db::Database d = db::Database::open(log);
+    EXPECT_TRUE(d.openRecordset(QStringLiteral("tDispatchLock")).eof()) << "a finished run leaves no lock behind";
+}
+
+TEST_F(Dispatch, AMailLeftUnmarkedByAKilledDeskIsSettledWithTheClerkBeforeAnythingElse)
+{
+    const QString to = test::uniqueAddress(QStringLiteral("left"));
+    carrier(3, QStringLiteral("UPS"), to);
+    doc(100);
+    doc(101);
+    QList<qint32> ids;
+    {
+        db::Database d = db::Database::open(log);
+        for (db::Recordset r = d.openRecordset(QStringLiteral("Select DocID From tDocs Order By Reference1"), db::RecordsetType::Snapshot);
+             !r.eof(); r.moveNext())
+            ids << r.value(QStringLiteral("DocID")).toInt();
+    }
+    // What a desk killed between the mail and its marks leaves beside the log.
+    auto leftOver = [&](qint32 fileNum) {
+        dispatch::MailEntry e{3, QStringLiteral("UPS"), fileNum, outFile(QStringLiteral("nvprlog3.htm")), ids,
+                              QDateTime::currentDateTime().addSecs(-600), QString()};
+        dispatch::WriteMailEntry(log, e);
+    };
+    emailOn();
+
+    leftOver(7);
+    seam.answer(true);
+    click("ExcelButt");
+    ASSERT_EQ(titled(QStringLiteral("שימו לב")).size(), 1);
+    const QString question = titled(QStringLiteral("שימו לב"))[0].text;
+    for (const QString &named : {fs::nativePath(outFile(QStringLiteral("nvprlog3.htm"))), QStringLiteral("UPS"), QStringLiteral("7")})
+        EXPECT_TRUE(question.contains(named)) << named.toStdString() << " in " << question.toStdString();
+    EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}, {101, 7}})) << "marked on the clerk's word";
+    EXPECT_TRUE(test::mailFor(to).isEmpty()) << "and not mailed again";
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.jnl")}).isEmpty());
+
+    // An entry whose documents were marked after all goes without a word.
+    leftOver(7);
+    seam.clear();
+    click("ExcelButt");
+    EXPECT_TRUE(titled(QStringLiteral("שימו לב")).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.jnl")}).isEmpty());
+
+    // No: the documents go with the next file.
+    panel().OptAllDocs[1]->setChecked(true);
+    db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tDocs SET WasSent = False"));
+    leftOver(8);
+    seam.answer(false);
+    click("ExcelButt");
+    EXPECT_EQ(marks(), (QMap<int, int>{{100, 8}, {101, 8}}));
+    EXPECT_EQ(test::mailFor(to).size(), 1);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.jnl")}).isEmpty());
 }
 
 // ---- the manifest button ----------------------------------------------------

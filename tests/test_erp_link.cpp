@@ -8,6 +8,7 @@
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 #include "sbo/CarrierImport.h"
+#include "platform/ErpDb.h"
 #include "sbo/ConnString.h"
 #include "sbo/DocImport.h"
 #include "sbo/LogonWindow.h"
@@ -44,6 +45,17 @@ TEST(ConnectionString, AnEmptyUserMeansTheWindowsLoginAndSwitchesTheCaller)
     EXPECT_TRUE(s.contains(u"Integrated Security=SSPI"_s));
     EXPECT_FALSE(s.contains(u"secret"_s));
     EXPECT_TRUE(s.contains(u"Data Source= srv ;"_s)) << "values are used exactly as they stand";
+}
+
+TEST(ConnectionString, ValuesHoldingSeparatorsOrBracesAreBracedAndSurviveTranslation)
+{
+    qint16 t = 2;
+    const QString oleDb = sbo::BuildConnString(u"srv"_s, u"sa"_s, u"se;c{r}et"_s, u"DB;x"_s, t);
+    EXPECT_EQ(oleDb, u"Provider=sqloledb;Data Source=srv;User Id=sa;Password={se;c{r}}et};Initial Catalog={DB;x}"_s);
+    EXPECT_EQ(erp::toOdbcConnectionString(oleDb), u"driver={SQL Server};server=srv;uid=sa;pwd={se;c{r}}et};database={DB;x}"_s);
+    t = 1;
+    EXPECT_EQ(sbo::BuildConnString(u"srv"_s, u"sa"_s, u"{open"_s, u"DB"_s, t),
+              u"driver={SQL Server};server=srv;uid=sa;pwd={{open};database=DB"_s);
 }
 
 // ---- the query texts

@@ -7,7 +7,10 @@
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "platform/PageView.h"
+#include "labels/LabelRun.h"
 #include "labels/PrinterFunctions.h"
+#include "platform/FileLock.h"
+#include "platform/FileSystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +20,10 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QUrl>
+#include <QThread>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace nv;
 using namespace nv::test;
@@ -117,6 +123,73 @@ TEST_F(LabelRun, FailuresAreSaidOnceUnderFaultAndLeaveNoPage)
     ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
     ASSERT_EQ(desk.seam.messages().size(), 1);
     EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+}
+
+TEST_F(LabelRun, LinksPlantedAtTheWorkFilesNamesAreReplacedNeverFollowed)
+{
+    invoice(705, 2);
+    choose(705);
+    desk->panel().chkAutoPrint->setChecked(true);
+    const QString victim = dir.path() + QStringLiteral("/victim.txt");
+    writeBytes(victim, "keep me");
+    const QStringList names{QStringLiteral("nvprint1.htm"), QStringLiteral("nvprint1.pdf"), QStringLiteral("nvbar01.bmp"),
+                            QStringLiteral("nvbar02.bmp"), QStringLiteral("nvprint1.lock")};
+    for (const QString &name : names)
+        ASSERT_TRUE(QFile::link(victim, temp + QLatin1Char('/') + name));
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+
+    EXPECT_TRUE(desk.seam.messages().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(readBytes(victim), "keep me");
+    for (const QString &name : names)
+        EXPECT_FALSE(QFileInfo(temp + QLatin1Char('/') + name).isSymLink()) << name.toStdString();
+    EXPECT_EQ(pdfPages(pdf()), 2);
+    EXPECT_EQ(scanBarcodes({temp + QStringLiteral("/nvbar02.bmp")}), QStringList{QStringLiteral("5000-02")});
+    EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "the run's private folders are gone";
+}
+
+TEST_F(LabelRun, ARunWaitsForTheOneHoldingTheFolderAndPastItsWaitStopsByName)
+{
+    std::optional<fs::FileLock> other(std::in_place, temp + QStringLiteral("/nvprint1.lock"));
+    ASSERT_TRUE(other->tryLock(QStringLiteral("clerk2@pack-2 (תהליך 42)")));
+    QStringList said;
+    const Error e = caught([&] { labels::WorkFilesLock(temp, 1, [&](const QString &t) { said << t; }); });
+    EXPECT_EQ(said, QStringList{QStringLiteral("ממתין לסיום הדפסת מדבקות אחרת (clerk2@pack-2 (תהליך 42))")});
+    EXPECT_TRUE(e.description().contains(QStringLiteral("clerk2@pack-2"))) << e.what();
+    EXPECT_TRUE(e.description().contains(fs::nativePath(temp))) << e.what();
+
+    // Once the other run is over, the next one goes ahead at once.
+    std::thread release([&] {
+        QThread::msleep(300);
+        other.reset();
+    });
+    said.clear();
+    EXPECT_NO_THROW(labels::WorkFilesLock(temp, 10, [&](const QString &t) { said << t; }));
+    release.join();
+    EXPECT_EQ(said.size(), 1) << "the status said it waited";
+}
+
+TEST_F(LabelRun, ACarrierWithoutARangeStartGivesNoNumberAndSaysWhereToSetIt)
+{
+    for (const QVariant &start : {QVariant(), QVariant(0), QVariant(-2)}) {
+        SCOPED_TRACE(start.toString().toStdString());
+        db::Database(db::Database::open(log)).execute(QStringLiteral("DELETE FROM tCarrier"));
+        addRow(log, QStringLiteral("tCarrier"),
+               {{QStringLiteral("TrnspCode"), 3}, {QStringLiteral("TrnspName"), QStringLiteral("שליח מהיר")},
+                {QStringLiteral("FromShipNum"), start}});
+        invoice(710, 1);
+        choose(710);
+        desk.seam.clear();
+        ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+        ASSERT_EQ(desk.seam.messages().size(), 1);
+        EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
+        for (const char *named : {"שליח מהיר", "הגדרות משלחים", "710"})
+            EXPECT_TRUE(desk.lastText().contains(QString::fromUtf8(named))) << desk.lastText().toStdString();
+        EXPECT_EQ(stored(710, "UPSNum").toDouble(), 0.0);
+        EXPECT_FALSE(stored(710, "OKToSend").toBool()) << "nothing is marked ready";
+        EXPECT_FALSE(QFile::exists(page()));
+        db::Database(db::Database::open(log)).execute(QStringLiteral("DELETE FROM tDocs"));
+    }
 }
 
 TEST(PrinterList, OnlyTheExactPseudoPrinterNameIsLeftOut)

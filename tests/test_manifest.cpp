@@ -241,6 +241,21 @@ TEST_F(Manifest, CsvLinesAsWrittenWithFieldsThatWouldShiftColumnsQuoted)
                           }));
 }
 
+TEST_F(Manifest, CsvCellsThatASpreadsheetWouldRunStartWithAnApostrophe)
+{
+    doc({{"Reference1", 100}, {"CustName", "=HYPERLINK(\"http://x.example\",\"לחץ\")"}, {"City", "@SUM(1)"},
+         {"Address1", "=1+1"}, {"CargoDetails", "-2+3"}, {"Phone", "+972-3-5551234"}, {"Mobile", "-5"},
+         {"UPSCode", "+A1"}, {"CODValue", -12.5}});
+    doc({{"Reference1", 101}, {"CustName", "\t=1"}, {"Phone", "(03) 555-1234"}, {"City", "חיפה - נמל"}});
+    const QString csv = file("f.csv");
+    ASSERT_TRUE(CreateLogCSV(csv, log, 3, {}).complete());
+    EXPECT_EQ(lines(csv).mid(1), (QStringList{
+                                     QStringLiteral("100,'+A1,,לא,\"'=HYPERLINK(\"\"http://x.example\"\",\"\"לחץ\"\")\",-12.50,,"
+                                                    "\"'=1+1\",+972-3-5551234,-5,\"'-2+3\",'@SUM(1)"),
+                                     QStringLiteral("101,,,לא,'?=1,,,,(03) 555-1234,,,חיפה - נמל"),
+                                 }));
+}
+
 TEST_F(Manifest, CsvReadsAsTwelveColumnsWithHebrewIntactInAStandardReader)
 {
     doc({{"Reference1", 100}, {"CustName", "כהן, \"בניו\"\r\nבע\"מ"}, {"Address1", "הרצל 1\r\n\"גבעה\", חיפה"},

@@ -7,12 +7,17 @@
 #include "CupsServer.h"
 #include "LabelDesk.h"
 #include "ToolRun.h"
+#include "labels/DefaultPrinter.h"
 #include "labels/PrinterFunctions.h"
+#include "platform/Process.h"
+#include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QProcess>
 #include <QThread>
+#include <csignal>
 
 using namespace nv;
 using namespace nv::test;
@@ -21,11 +26,7 @@ namespace {
 
 const bool onTestServer = useCupsServer();
 
-// The jobs queue `queue` has written so far.
-QStringList jobs(const QString &queue)
-{
-    return QDir(jobFolder(queue)).entryList({QStringLiteral("job-*.out")}, QDir::Files, QDir::Name);
-}
+QStringList jobs(const QString &queue) { return jobsOf(queue); }
 
 // Waits (up to 20 s) for the queue to write one more job than `before`.
 QString nextJob(const QString &queue, int before)
@@ -133,6 +134,43 @@ TEST_F(Printing, AnUnknownPrinterIsSaidUnderFaultAndTheDefaultStays)
     EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
     EXPECT_TRUE(desk.lastText().contains(QStringLiteral("Removed_Printer")));
     EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+}
+
+TEST_F(Printing, ADeskKilledWhilePrintingLeavesTheDefaultForTheNextStartToPutBack)
+{
+    invoice(803, 1);
+    const QString state = labels::DefaultPrinterStateFile();
+    QProcess run;
+    run.start(QStringLiteral(NVSHIP_BIN),
+              {QStringLiteral("click"), QStringLiteral("PrintButt"), QStringLiteral("--set"), QStringLiteral("PermDBFile=") + log,
+               QStringLiteral("--set"), QStringLiteral("txtInvNum=803"), QStringLiteral("--set"), QStringLiteral("cmbDocType=0"),
+               QStringLiteral("--set"), QStringLiteral("cmbPrinter=0"), QStringLiteral("--set"), QStringLiteral("chkAutoPrint=1")});
+    ASSERT_TRUE(run.waitForStarted());
+    // The label printer is the default while the run prints; the printer
+    // to put back is on the disk before the switch.
+    for (int i = 0; i < 500 && GetDefPrinter() != QStringLiteral("Label_Printer"); ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer")) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(fromWindows1255(readBytes(state)).startsWith(QStringLiteral("Printer=Office\r\n")));
+    ::kill(pid_t(run.processId()), SIGKILL);
+    run.waitForFinished();
+    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
+
+    Desk next;
+    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+    EXPECT_EQ(next->WinDefPrinter, QStringLiteral("Office")) << "not the label printer the killed desk left";
+    EXPECT_FALSE(QFile::exists(state));
+
+    // A desk still printing keeps its note; a desk starting meanwhile notes
+    // the printer to put back, not the label printer, and touches nothing.
+    SetDefPrinter(QStringLiteral("Label_Printer"));
+    writeBytes(state, QStringLiteral("Printer=Office\r\nHost=%1\r\nPid=1\r\n").arg(proc::hostName()).toLatin1());
+    Desk meanwhile;
+    EXPECT_EQ(meanwhile->WinDefPrinter, QStringLiteral("Office"));
+    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
+    EXPECT_TRUE(QFile::exists(state));
+    QFile::remove(state);
+    SetDefPrinter(QStringLiteral("Office"));
 }
 
 TEST_F(Printing, ShutDownPutsBackTheDefaultFoundAtStart)

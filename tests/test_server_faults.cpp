@@ -11,6 +11,7 @@
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "common/FieldHelpers.h"
+#include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 #include "labels/PrinterFunctions.h"
 
@@ -36,6 +37,8 @@
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <thread>
+#include <functional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace nv;
@@ -426,6 +429,35 @@ TEST_F(ErpFaults, ADocumentReadCutByTheServerStoppingLeavesTheLogAsItWas)
     EXPECT_NE(message1(), QStringLiteral("קריאת הנתונים הסתיימה"));
 }
 
+TEST_F(ErpFaults, ValuesTheLogCannotTakeAreRefusedByNameAndPasswordsWithSeparatorsLogOn)
+{
+    ASSERT_TRUE(erp->sql(QStringLiteral("UPDATE OINV SET NumAtCard = repeat('7', 25) WHERE DocNum = 1001; "
+                                        "UPDATE OINV SET StampNum = 0 WHERE DocNum = 1002; "
+                                        "CREATE ROLE brace LOGIN PASSWORD 'se;c{r}et'; CREATE ROLE opener LOGIN PASSWORD '{open'; "
+                                        "GRANT SELECT ON ALL TABLES IN SCHEMA public TO brace, opener")));
+    desk->panel().cmbBoxesFrom->setCurrentIndex(1); // parcels from the stamp count
+    const std::pair<int, const char *> refused[] = {{1001, "NumAtCard"}, {1002, "הוא 0, ואינו מספר חיובי"}};
+    for (const auto &[ref, named] : refused) {
+        choose(ref);
+        desk.seam.clear();
+        ASSERT_TRUE(desk->click(QStringLiteral("ShowTransButt")));
+        const QList<ShownMessage> errors = titled(desk.seam, ErrorTitle);
+        ASSERT_EQ(errors.size(), 1) << shown(desk.seam).toStdString();
+        EXPECT_TRUE(errors[0].text.contains(QString::fromUtf8(named))) << errors[0].text.toStdString();
+        EXPECT_TRUE(errors[0].text.contains(QString::number(ref))) << errors[0].text.toStdString();
+        EXPECT_TRUE(stored(ref, "DocID").isNull()) << "nothing of it is stored";
+    }
+    for (const auto &[user, password] : {std::pair{"brace", "se;c{r}et"}, std::pair{"opener", "{open"}}) {
+        desk->ConnUID = QString::fromLatin1(user);
+        desk->ConnPWD = QString::fromLatin1(password);
+        desk.seam.clear();
+        desk.ctl("txtInvNum").setText(QString());
+        ASSERT_TRUE(desk->click(QStringLiteral("ImgLast")));
+        EXPECT_TRUE(desk.seam.messages().isEmpty()) << user << ": " << shown(desk.seam).toStdString();
+        EXPECT_GE(desk.ctl("txtInvNum").text().toInt(), 1003) << user;
+    }
+}
+
 TEST_F(ErpFaults, ACarrierScanCutByTheServerStoppingLeavesTheCarriersAsTheyWere)
 {
     ASSERT_TRUE(desk->click(QStringLiteral("cmdReadTrnsp")));
@@ -552,6 +584,56 @@ TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {101, 0}, {102, 0}, {200, 7}}));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/ups_spt.S4.7.txt")));
     EXPECT_EQ(closingText(), Closing + Undispatched + QStringLiteral("שליחויות הצפון"));
+}
+
+TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
+{
+    SmtpSink sink;
+    ASSERT_NE(sink.port(), 0);
+    const QString disk = dir.filePath(QStringLiteral("logdisk"));
+    // What befalls the log after the run took it and built the file, before
+    // the marks: its disk turns read-only, fills up, or another program
+    // locks the file for a while.
+    sqlite3 *other = nullptr;
+    std::thread release;
+    const std::pair<const char *, std::function<void()>> faults[] = {
+        {"read-only", [&] { ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr); }},
+        {"full", [&] { fillLeaving(disk, 0); }},
+        {"locked", [&] {
+             sqlite3_open(QFile::encodeName(fs::nativePath(log)).constData(), &other);
+             sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+             release = std::thread([&] {
+                 QThread::sleep(11);
+                 sqlite3_close(other); // rolls the other program's transaction back
+             });
+         }},
+    };
+    for (const auto &[what, fault] : faults) {
+        SCOPED_TRACE(what);
+        Mount m(disk, 0, "size=2m");
+        MOUNT_OR_SKIP(m);
+        desk.ctl("txtDBLocation").setText(disk);
+        ASSERT_TRUE(desk->InitSystem(false));
+        log = desk->PermDBFile;
+        dispatching(3, QStringLiteral("שליחויות הצפון"), out, QStringLiteral("north@carrier.example"));
+        ready(3, 100, 3);
+        mailTo(sink.port());
+        desk.seam.clear();
+        desk.seam.onEvents(fault);
+        ASSERT_TRUE(desk->click(QStringLiteral("ExcelButt")));
+        desk.seam.onEvents({});
+        if (release.joinable())
+            release.join();
+
+        const QList<ShownMessage> faults = titled(desk.seam, Fault);
+        ASSERT_EQ(faults.size(), 1) << shown(desk.seam).toStdString();
+        EXPECT_TRUE(faults[0].text.contains(fs::nativePath(log))) << faults[0].text.toStdString();
+        EXPECT_EQ(sink.accepted(), 0) << "no mail left";
+        EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "no file is offered unmarked";
+        EXPECT_EQ(closingText(), Closing + Undispatched + QStringLiteral("שליחויות הצפון"));
+        ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT, nullptr);
+        EXPECT_EQ(markedCount(), 0);
+    }
 }
 
 TEST_F(FolderFaults, AReadOnlyOutboxMarksNothingAndSaysWhichFolder)
