@@ -4,7 +4,9 @@
 // to the end leaves every document numbered without a gap. The end-of-day
 // dispatch: see below.
 
+#include "HostRun.h"
 #include "LabelDesk.h"
+#include "LogRowsOf.h"
 #include "SmtpSink.h"
 #include "dispatch/Dispatch.h"
 #include "platform/FileSystem.h"
@@ -13,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -27,6 +28,7 @@
 
 using namespace nv;
 using namespace nv::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -61,13 +63,10 @@ struct Span {
 // The numbered documents' spans, in number order.
 std::vector<Span> spans(const QString &log)
 {
-    db::Database d = db::Database::open(log);
-    db::Recordset r = d.openRecordset(QStringLiteral("Select UPSNum, ToUPSNum, UPSCode From tDocs Where UPSNum > 0"),
-                                      db::RecordsetType::Snapshot);
     std::vector<Span> out;
-    for (; !r.eof(); r.moveNext())
-        out.push_back({qint64(r.value(QStringLiteral("UPSNum")).toDouble()), qint64(r.value(QStringLiteral("ToUPSNum")).toDouble()),
-                       r.value(QStringLiteral("UPSCode")).toString()});
+    eachRow(log, u"Select UPSNum, ToUPSNum, UPSCode From tDocs Where UPSNum > 0"_s, [&](const db::Recordset &r) {
+        out.push_back({qint64(r.value(u"UPSNum"_s).toDouble()), qint64(r.value(u"ToUPSNum"_s).toDouble()), r.value(u"UPSCode"_s).toString()});
+    });
     std::sort(out.begin(), out.end(), [](const Span &a, const Span &b) { return a.from < b.from; });
     return out;
 }
@@ -76,10 +75,10 @@ std::vector<Span> spans(const QString &log)
 QString spanProblem(const std::vector<Span> &s)
 {
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i].to < s[i].from || s[i].code != QStringLiteral("%1-01").arg(s[i].from))
-            return QStringLiteral("document numbered %1 has span to %2 and code %3").arg(s[i].from).arg(s[i].to).arg(s[i].code);
+        if (s[i].to < s[i].from || s[i].code != u"%1-01"_s.arg(s[i].from))
+            return u"document numbered %1 has span to %2 and code %3"_s.arg(s[i].from).arg(s[i].to).arg(s[i].code);
         if (i > 0 && s[i].from <= s[i - 1].to)
-            return QStringLiteral("numbers %1 and %2 overlap").arg(s[i - 1].from).arg(s[i].from);
+            return u"numbers %1 and %2 overlap"_s.arg(s[i - 1].from).arg(s[i].from);
     }
     return QString();
 }
@@ -89,23 +88,9 @@ struct Killed : LabelDesk {
     {
         LabelDesk::SetUp();
         carrier(8, FirstNumber);
-        db::Database d = db::Database::open(log);
-        d.beginTrans();
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        for (int ref = 1; ref <= Documents; ++ref) {
-            r.addNew();
-            r.setValue(QStringLiteral("WizFileID"), 8);
-            r.setValue(QStringLiteral("Reference1"), ref);
-            r.setValue(QStringLiteral("TrnspCode"), 8);
-            r.setValue(QStringLiteral("Packs"), 1 + ref % 3);
-            r.update();
-        }
-        r.close();
-        d.commitTrans();
-    }
-    QString worker() const
-    {
-        return QStringLiteral(NVSHIP_BIN).section(QLatin1Char('/'), 0, -3) + QStringLiteral("/tests/numbering_worker");
+        addRows(log, u"tDocs"_s, Documents, [](int i) {
+            return QVariantMap{{"WizFileID", 8}, {"Reference1", i + 1}, {"TrnspCode", 8}, {"Packs", 1 + (i + 1) % 3}};
+        });
     }
 };
 
@@ -115,7 +100,7 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
     int killedMidRun = 0;
     for (int kill = 0; kill < Kills; ++kill) {
         QProcess p;
-        p.start(worker(), {log, QStringLiteral("1"), QString::number(Documents)});
+        p.start(numberingWorker(), {log, u"1"_s, QString::number(Documents)});
         ASSERT_TRUE(p.waitForStarted());
         QThread::msleep(random.bounded(5, 120));
         if (p.state() == QProcess::Running) {
@@ -123,14 +108,14 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
             ++killedMidRun;
         }
         p.waitForFinished();
-        ASSERT_EQ(integrity(log), QStringLiteral("ok")) << "after kill " << kill;
+        ASSERT_EQ(integrity(log), u"ok"_s) << "after kill " << kill;
         const QString problem = spanProblem(spans(log));
         ASSERT_TRUE(problem.isEmpty()) << "after kill " << kill << ": " << problem.toStdString();
     }
     EXPECT_GT(killedMidRun, Kills / 2) << "most kills must land while numbering runs";
 
     QProcess last;
-    last.start(worker(), {log, QStringLiteral("1"), QString::number(Documents)});
+    last.start(numberingWorker(), {log, u"1"_s, QString::number(Documents)});
     ASSERT_TRUE(last.waitForFinished(120000));
     ASSERT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
     const std::vector<Span> all = spans(log);
@@ -164,7 +149,7 @@ namespace {
 constexpr int DispatchDocuments = 5000;
 constexpr int DispatchKills = 50;
 const int DispatchCarriers[] = {3, 4, 5};
-const QString ClosingText = QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.");
+const QString ClosingText = u"משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."_s;
 
 // The file types in cmbFileType's order, so a type is its list index too.
 using Kind = dispatch::FileType;
@@ -178,27 +163,25 @@ QByteArray digest(const QByteArray &bytes) { return QCryptographicHash::hash(byt
 QString transferProblem(const QByteArray &bytes, QSet<int> *refs)
 {
     if (!bytes.endsWith("\r\n"))
-        return QStringLiteral("does not end with a line end");
+        return u"does not end with a line end"_s;
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast();
     for (QByteArray &l : lines) {
         if (!l.endsWith('\r'))
-            return QStringLiteral("a line without CR");
+            return u"a line without CR"_s;
         l.chop(1);
     }
     if (lines.size() < 3 || !lines.first().startsWith('0') || lines.first().size() != 31 || !lines.last().startsWith('4')
         || lines.last().mid(1) != lines.first().mid(1))
-        return QStringLiteral("no matching frame records");
+        return u"no matching frame records"_s;
     if (lines.first().mid(21).trimmed().toInt() != lines.size())
-        return QStringLiteral("the frame counts %1 lines, the file has %2")
-            .arg(QString::fromLatin1(lines.first().mid(21).trimmed()))
-            .arg(lines.size());
+        return u"the frame counts %1 lines, the file has %2"_s.arg(QString::fromLatin1(lines.first().mid(21).trimmed())).arg(lines.size());
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QByteArray &l = lines[i];
         if (l.startsWith('1') && l.size() == 425)
             refs->insert(l.mid(212, 35).trimmed().toInt());
         else if (!(l.startsWith('2') && l.size() == 41))
-            return QStringLiteral("line %1 is no whole record (%2 bytes)").arg(i + 1).arg(l.size());
+            return u"line %1 is no whole record (%2 bytes)"_s.arg(i + 1).arg(l.size());
     }
     return QString();
 }
@@ -208,24 +191,24 @@ QString transferProblem(const QByteArray &bytes, QSet<int> *refs)
 QString csvProblem(const QByteArray &bytes, QSet<int> *refs)
 {
     if (!bytes.endsWith("\r\n"))
-        return QStringLiteral("does not end with a line end");
+        return u"does not end with a line end"_s;
     const QString text = fromWindows1255(bytes);
     QList<QStringList> rows{{QString()}};
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
                 rows.last().last() += text[++i];
-            else if (c == QLatin1Char('"'))
+            else if (c == u'"')
                 quoted = false;
             else
                 rows.last().last() += c;
-        } else if (c == QLatin1Char('"')) {
+        } else if (c == u'"') {
             quoted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == u',') {
             rows.last() << QString();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             ++i;
             rows << QStringList{QString()};
         } else {
@@ -233,13 +216,13 @@ QString csvProblem(const QByteArray &bytes, QSet<int> *refs)
         }
     }
     rows.removeLast();
-    if (quoted || rows.isEmpty() || rows.first().value(0) != QStringLiteral("אסמכתא"))
-        return QStringLiteral("no heading line");
+    if (quoted || rows.isEmpty() || rows.first().value(0) != u"אסמכתא"_s)
+        return u"no heading line"_s;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         bool ok = false;
         const int ref = rows[i].first().toInt(&ok);
         if (!ok || rows[i].size() != 12)
-            return QStringLiteral("row %1 is not whole").arg(i + 1);
+            return u"row %1 is not whole"_s.arg(i + 1);
         refs->insert(ref);
     }
     return QString();
@@ -248,31 +231,24 @@ QString csvProblem(const QByteArray &bytes, QSet<int> *refs)
 QString htmlProblem(const QByteArray &bytes, QSet<int> *refs)
 {
     const QString text = fromWindows1255(bytes);
-    if (!text.endsWith(QStringLiteral("</BODY>\r\n</HTML>\r\n")))
-        return QStringLiteral("the page is not closed");
-    static const QRegularExpression row(QStringLiteral("<tr bgcolor='#FFFFFF' align='right'>\r\n    <td>(\\d+)</td>"));
+    if (!text.endsWith(u"</BODY>\r\n</HTML>\r\n"_s))
+        return u"the page is not closed"_s;
+    static const QRegularExpression row(u"<tr bgcolor='#FFFFFF' align='right'>\r\n    <td>(\\d+)</td>"_s);
     for (auto it = row.globalMatch(text); it.hasNext();)
         refs->insert(it.next().captured(1).toInt());
-    static const QRegularExpression total(QStringLiteral("מספר המשלוחים בדוח : (\\d+)<"));
+    static const QRegularExpression total(u"מספר המשלוחים בדוח : (\\d+)<"_s);
     const QRegularExpressionMatch m = total.match(text);
     if (!m.hasMatch() || m.captured(1).toInt() != refs->size())
-        return QStringLiteral("the page's total does not count its rows");
+        return u"the page's total does not count its rows"_s;
     return QString();
 }
 
 QString fileProblem(Kind kind, const QByteArray &bytes, QSet<int> *refs)
 {
-    switch (kind) {
-    case Kind::Html:
-        return htmlProblem(bytes, refs);
-    case Kind::Csv:
-        return csvProblem(bytes, refs);
-    case Kind::Transfer:
-        return transferProblem(bytes, refs);
-    case Kind::None:
-        break;
-    }
-    return QStringLiteral("no file type");
+    return kind == Kind::Html       ? htmlProblem(bytes, refs)
+           : kind == Kind::Csv      ? csvProblem(bytes, refs)
+           : kind == Kind::Transfer ? transferProblem(bytes, refs)
+                                    : u"no file type"_s;
 }
 
 // What a carrier's file held when its documents were first seen marked.
@@ -290,7 +266,7 @@ struct Attached {
 
 std::optional<Attached> attachmentOf(const QByteArray &mime)
 {
-    static const QRegularExpression boundary(QStringLiteral("multipart/mixed; boundary=\"([^\"]+)\""));
+    static const QRegularExpression boundary(u"multipart/mixed; boundary=\"([^\"]+)\""_s);
     const QRegularExpressionMatch b = boundary.match(QString::fromLatin1(mime));
     const QByteArray marker = "filename*=UTF-8''";
     const qsizetype at = mime.indexOf(marker);
@@ -313,8 +289,8 @@ struct FileName {
 
 FileName parseName(const QString &name)
 {
-    static const QRegularExpression manifest(QStringLiteral("^nvprlog(\\d+)\\.(htm|csv)$"));
-    static const QRegularExpression transfer(QStringLiteral("^ups_spt\\.S(\\d+)\\.(\\d+)\\.txt$"));
+    static const QRegularExpression manifest(u"^nvprlog(\\d+)\\.(htm|csv)$"_s);
+    static const QRegularExpression transfer(u"^ups_spt\\.S(\\d+)\\.(\\d+)\\.txt$"_s);
     if (const auto m = manifest.match(name); m.hasMatch())
         return {m.captured(2) == QLatin1String("htm") ? Kind::Html : Kind::Csv, m.captured(1).toInt(), 0};
     if (const auto m = transfer.match(name); m.hasMatch())
@@ -339,8 +315,8 @@ struct KilledDispatch : ::testing::Test {
     void SetUp() override
     {
         ASSERT_NE(sink.port(), 0);
-        config = dir.filePath(QStringLiteral("config"));
-        temp = dir.filePath(QStringLiteral("temp"));
+        config = dir.filePath(u"config"_s);
+        temp = dir.filePath(u"temp"_s);
         for (const QString &d : {config, temp})
             ASSERT_TRUE(QDir().mkpath(d));
         desk.ctl("txtDBLocation").setText(dir.path());
@@ -348,93 +324,48 @@ struct KilledDispatch : ::testing::Test {
         log = desk->PermDBFile;
         for (int code : DispatchCarriers) {
             ASSERT_TRUE(QDir().mkpath(folder(code)));
-            addRow(log, QStringLiteral("tCarrier"),
-                   {{QStringLiteral("TrnspCode"), code},
-                    {QStringLiteral("TrnspName"), QStringLiteral("משלח %1").arg(code)},
-                    {QStringLiteral("FromShipNum"), 100000},
-                    {QStringLiteral("ToShipNum"), 900000},
-                    {QStringLiteral("FromFileNum"), 7},
-                    {QStringLiteral("OutFile"), folder(code)},
-                    {QStringLiteral("SuppCode"), QStringLiteral("S%1").arg(code)},
-                    {QStringLiteral("Email"), QStringLiteral("carrier%1@carriers.example").arg(code)},
-                    {QStringLiteral("EmailSubject"), QStringLiteral("קובץ משלוחים")},
-                    {QStringLiteral("EmailMessage"), QStringLiteral("רצב קובץ משלוחים מחברתנו")}});
+            QVariantMap c = dispatchingCarrier(code, folder(code), u"carrier%1@carriers.example"_s.arg(code));
+            c.insert({{"TrnspCode", code}, {"TrnspName", u"משלח %1"_s.arg(code)}, {"FromShipNum", 100000}, {"ToShipNum", 900000}});
+            addRow(log, u"tCarrier"_s, c);
         }
         addDocuments(DispatchDocuments);
     }
 
-    QString folder(int code) const { return dir.filePath(QStringLiteral("out/c%1").arg(code)); }
+    QString folder(int code) const { return dir.filePath(u"out/c%1"_s.arg(code)); }
     QString fileName(Kind kind, int code, int fileNum) const
     {
-        return dispatch::DispatchFileName(kind, qint16(code), fileNum, QStringLiteral("S%1").arg(code));
+        return dispatch::DispatchFileName(kind, qint16(code), fileNum, u"S%1"_s.arg(code));
     }
 
     // Numbered, ready documents, as the label runs leave them.
     void addDocuments(int count)
     {
-        db::Database d = db::Database::open(log);
-        d.beginTrans();
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        for (int i = 0; i < count; ++i, ++nextRef) {
-            const int packs = 1 + nextRef % 3;
-            const double number = 100000 + 4.0 * nextRef;
-            consignment[nextRef] = number;
-            r.addNew();
-            r.setValue(QStringLiteral("WizFileID"), 8);
-            r.setValue(QStringLiteral("Reference1"), nextRef);
-            r.setValue(QStringLiteral("TrnspCode"), DispatchCarriers[nextRef % 3]);
-            r.setValue(QStringLiteral("RefDate"), QDate::currentDate());
-            r.setValue(QStringLiteral("CustName"), QStringLiteral("לקוח מספר %1, בע\"מ").arg(nextRef));
-            r.setValue(QStringLiteral("Address1"), QStringLiteral("רחוב הרצל %1").arg(nextRef % 200));
-            r.setValue(QStringLiteral("Packs"), packs);
-            r.setValue(QStringLiteral("UPSNum"), number);
-            r.setValue(QStringLiteral("ToUPSNum"), number + packs - 1);
-            r.setValue(QStringLiteral("UPSCode"), QStringLiteral("%1-01").arg(qint64(number)));
-            r.setValue(QStringLiteral("OKToSend"), true);
-            r.update();
-        }
-        r.close();
-        d.commitTrans();
+        addRows(log, u"tDocs"_s, count, [&](int) {
+            const int ref = nextRef++, packs = 1 + ref % 3;
+            const double number = consignment[ref] = 100000 + 4.0 * ref;
+            return QVariantMap{{"WizFileID", 8}, {"Reference1", ref}, {"TrnspCode", DispatchCarriers[ref % 3]},
+                               {"RefDate", QDate::currentDate()}, {"CustName", u"לקוח מספר %1, בע\"מ"_s.arg(ref)},
+                               {"Address1", u"רחוב הרצל %1"_s.arg(ref % 200)}, {"Packs", packs}, {"UPSNum", number},
+                               {"ToUPSNum", number + packs - 1}, {"UPSCode", u"%1-01"_s.arg(qint64(number))}, {"OKToSend", true}};
+        });
     }
 
     // A share of the sent documents is handed back to be sent again.
     void handBack(int from, int to)
     {
         db::Database d = db::Database::open(log);
-        d.execute(QStringLiteral("UPDATE tDocs SET WasSent = False Where Reference1 >= %1 And Reference1 <= %2").arg(from).arg(to));
+        d.execute(u"UPDATE tDocs SET WasSent = False Where Reference1 >= %1 And Reference1 <= %2"_s.arg(from).arg(to));
         for (int ref = from; ref <= to; ++ref)
             delivered.remove(ref);
     }
 
-    QStringList arguments(Kind kind) const
-    {
-        return {QStringLiteral("click"),  QStringLiteral("ExcelButt"),
-                QStringLiteral("--set"),  QStringLiteral("txtDBLocation=") + dir.path(),
-                QStringLiteral("--set"),  QStringLiteral("cmbFileType=%1").arg(int(kind)),
-                QStringLiteral("--set"),  QStringLiteral("chkEmailOK=1"),
-                QStringLiteral("--set"),  QStringLiteral("txtSmtpServer=127.0.0.1"),
-                QStringLiteral("--set"),  QStringLiteral("txtSmtpPort=%1").arg(sink.port()),
-                QStringLiteral("--set"),  QStringLiteral("txtSmtpSender=desk@shipper.example")};
-    }
     void start(QProcess &p, Kind kind) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("TEMP"), temp);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(NVSHIP_BIN), arguments(kind));
-    }
-
-    QMap<int, int> referenceOfRow() const
-    {
-        QMap<int, int> refs;
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("Select DocID, Reference1 From tDocs"), db::RecordsetType::Snapshot);
-        for (; !r.eof(); r.moveNext())
-            refs[r.value(QStringLiteral("DocID")).toInt()] = r.value(QStringLiteral("Reference1")).toInt();
-        return refs;
+        startHost(p,
+                  hostArgs(u"click"_s, u"ExcelButt"_s,
+                           {u"txtDBLocation="_s + dir.path(), u"cmbFileType=%1"_s.arg(int(kind)), u"chkEmailOK=1"_s,
+                            u"txtSmtpServer=127.0.0.1"_s, u"txtSmtpPort=%1"_s.arg(sink.port()), u"txtSmtpSender=desk@shipper.example"_s}),
+                  hostEnvironment(config, temp));
     }
 
     // The mail entries the run left beside the log: a mail may be out
@@ -442,8 +373,10 @@ struct KilledDispatch : ::testing::Test {
     // settles them.
     QString readJournal()
     {
-        const QMap<int, int> refOf = referenceOfRow();
-        for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("nvship-mail-*.jnl")}, QDir::Files)) {
+        QMap<int, int> refOf; // DocID -> reference
+        eachRow(log, u"Select DocID, Reference1 From tDocs"_s,
+                [&](const db::Recordset &r) { refOf[r.value(u"DocID"_s).toInt()] = r.value(u"Reference1"_s).toInt(); });
+        for (const QString &name : QDir(dir.path()).entryList({u"nvship-mail-*.jnl"_s}, QDir::Files)) {
             int carrier = 0, fileNum = 0;
             QSet<int> refs;
             for (const QString &line : readTextLines(dir.filePath(name))) {
@@ -452,11 +385,11 @@ struct KilledDispatch : ::testing::Test {
                 else if (line.startsWith(QLatin1String("FileNum=")))
                     fileNum = line.mid(8).toInt();
                 else if (line.startsWith(QLatin1String("Documents=")))
-                    for (const QString &id : line.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    for (const QString &id : line.mid(10).split(u',', Qt::SkipEmptyParts))
                         refs.insert(refOf.value(id.toInt()));
             }
             if (carrier == 0 || fileNum == 0 || refs.isEmpty())
-                return QStringLiteral("the mail entry %1 is not whole").arg(name);
+                return u"the mail entry %1 is not whole"_s.arg(name);
             journalled[{carrier, fileNum}] += refs;
         }
         return QString();
@@ -472,21 +405,21 @@ struct KilledDispatch : ::testing::Test {
         for (; mailsRead < all.size(); ++mailsRead) {
             const std::optional<Attached> a = attachmentOf(all[mailsRead].message);
             if (!a)
-                return QStringLiteral("message %1 carries no file").arg(mailsRead);
+                return u"message %1 carries no file"_s.arg(mailsRead);
             const FileName n = parseName(a->name);
             QSet<int> refs;
             if (QString p = fileProblem(n.kind, a->bytes, &refs); !p.isEmpty())
-                return a->name + QStringLiteral(" as mailed: ") + p;
+                return a->name + u" as mailed: "_s + p;
             mailed[a->name].insert(digest(a->bytes));
             for (int ref : refs) {
                 if (delivered.contains(ref))
-                    return QStringLiteral("document %1 reached the carrier twice (%2)").arg(ref).arg(a->name);
+                    return u"document %1 reached the carrier twice (%2)"_s.arg(ref).arg(a->name);
                 delivered.insert(ref);
                 bool named = marked.contains(ref);
                 for (auto it = journalled.begin(); !named && it != journalled.end(); ++it)
                     named = it.key().first == n.carrier && it.value().contains(ref);
                 if (!named)
-                    return QStringLiteral("document %1 went out in %2 but is neither marked nor named by a mail entry").arg(ref).arg(a->name);
+                    return u"document %1 went out in %2 but is neither marked nor named by a mail entry"_s.arg(ref).arg(a->name);
             }
         }
         return QString();
@@ -497,12 +430,12 @@ struct KilledDispatch : ::testing::Test {
     {
         for (int code : DispatchCarriers) {
             for (const QString &name : QDir(folder(code)).entryList(QDir::Files)) {
-                if (name.contains(QStringLiteral(".part")))
+                if (name.contains(u".part"_s))
                     continue; // a build's passing name, left by the kill
                 QSet<int> refs;
-                const QString problem = fileProblem(parseName(name).kind, readBytes(folder(code) + QLatin1Char('/') + name), &refs);
+                const QString problem = fileProblem(parseName(name).kind, readBytes(folder(code) + u'/' + name), &refs);
                 if (!problem.isEmpty())
-                    return name + QStringLiteral(": ") + problem;
+                    return name + u": "_s + problem;
             }
         }
         return QString();
@@ -514,8 +447,8 @@ struct KilledDispatch : ::testing::Test {
     QString problem(Kind kind)
     {
         const QString whole = integrity(log);
-        if (whole != QStringLiteral("ok"))
-            return QStringLiteral("integrity check: ") + whole;
+        if (whole != u"ok"_s)
+            return u"integrity check: "_s + whole;
         if (QString p = noPartialFile(); !p.isEmpty())
             return p;
         if (QString p = readJournal(); !p.isEmpty())
@@ -526,20 +459,20 @@ struct KilledDispatch : ::testing::Test {
         QSet<double> numbers;
         {
             db::Database d = db::Database::open(log);
-            db::Recordset r = d.openRecordset(QStringLiteral("Select Reference1, TrnspCode, UPSNum, WasSent, FileNum From tDocs"),
+            db::Recordset r = d.openRecordset(u"Select Reference1, TrnspCode, UPSNum, WasSent, FileNum From tDocs"_s,
                                               db::RecordsetType::Snapshot);
             for (; !r.eof(); r.moveNext()) {
-                const int ref = r.value(QStringLiteral("Reference1")).toInt();
-                const double number = r.value(QStringLiteral("UPSNum")).toDouble();
+                const int ref = r.value(u"Reference1"_s).toInt();
+                const double number = r.value(u"UPSNum"_s).toDouble();
                 if (number != consignment.value(ref) || numbers.contains(number))
-                    return QStringLiteral("document %1 holds consignment number %2").arg(ref).arg(number);
+                    return u"document %1 holds consignment number %2"_s.arg(ref).arg(number);
                 numbers.insert(number);
-                if (!r.value(QStringLiteral("WasSent")).toBool())
+                if (!r.value(u"WasSent"_s).toBool())
                     continue;
-                const int fileNum = r.value(QStringLiteral("FileNum")).toInt();
+                const int fileNum = r.value(u"FileNum"_s).toInt();
                 if (fileNum <= 0)
-                    return QStringLiteral("document %1 is marked sent without a file number").arg(ref);
-                marked[{r.value(QStringLiteral("TrnspCode")).toInt(), fileNum}].insert(ref);
+                    return u"document %1 is marked sent without a file number"_s.arg(ref);
+                marked[{r.value(u"TrnspCode"_s).toInt(), fileNum}].insert(ref);
                 markedRefs.insert(ref);
             }
         }
@@ -547,7 +480,7 @@ struct KilledDispatch : ::testing::Test {
             return p;
         for (auto it = marked.begin(); it != marked.end(); ++it) {
             const auto [code, fileNum] = it.key();
-            const QString where = QStringLiteral("carrier %1, file %2: ").arg(code).arg(fileNum);
+            const QString where = u"carrier %1, file %2: "_s.arg(code).arg(fileNum);
             // Marked on the clerk's word after a kill between a mail and
             // its marks: exactly the documents the mail entry named.
             if (journalled.value(it.key()).contains(it.value()))
@@ -557,24 +490,24 @@ struct KilledDispatch : ::testing::Test {
                 // them, and a file named by its number is still there.
                 const SentFile &f = sent[it.key()];
                 if (!f.refs.contains(it.value()))
-                    return where + QStringLiteral("documents marked that its file never held");
-                if (f.kind == Kind::Transfer && QFileInfo(folder(code) + QLatin1Char('/') + fileName(f.kind, code, fileNum)).size() != f.size)
-                    return where + QStringLiteral("the sent file is gone or changed");
+                    return where + u"documents marked that its file never held"_s;
+                if (f.kind == Kind::Transfer && QFileInfo(folder(code) + u'/' + fileName(f.kind, code, fileNum)).size() != f.size)
+                    return where + u"the sent file is gone or changed"_s;
                 continue;
             }
             // Marked in this run: the file of this run's kind holds exactly
             // them, whole, and went to the carrier as it stands.
             const QString name = fileName(kind, code, fileNum);
-            const QByteArray bytes = readBytes(folder(code) + QLatin1Char('/') + name);
+            const QByteArray bytes = readBytes(folder(code) + u'/' + name);
             if (bytes.isEmpty())
-                return where + QStringLiteral("documents marked under a %1 that does not exist: ").arg(QString::fromLatin1(kindName(kind))) + name;
+                return where + u"documents marked under a %1 that does not exist: "_s.arg(QString::fromLatin1(kindName(kind))) + name;
             SentFile f{kind, {}, bytes.size()};
             if (QString p = fileProblem(kind, bytes, &f.refs); !p.isEmpty())
-                return where + name + QStringLiteral(": ") + p;
+                return where + name + u": "_s + p;
             if (f.refs != it.value())
-                return where + QStringLiteral("%1 documents marked, the file holds %2").arg(it.value().size()).arg(f.refs.size());
+                return where + u"%1 documents marked, the file holds %2"_s.arg(it.value().size()).arg(f.refs.size());
             if (!mailed.value(name).contains(digest(bytes)))
-                return where + QStringLiteral("documents marked under a file that was not mailed");
+                return where + u"documents marked under a file that was not mailed"_s;
             sent[it.key()] = f;
         }
         return QString();
@@ -633,12 +566,12 @@ TEST_F(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
     ASSERT_TRUE(last.waitForFinished(60000));
     const QString said = QString::fromUtf8(last.readAllStandardError());
     ASSERT_EQ(last.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("MSGBOX הודעה חשובה: ") + ClosingText + QLatin1Char('\n'))) << said.toStdString();
+    EXPECT_TRUE(said.contains(u"MSGBOX הודעה חשובה: "_s + ClosingText + u'\n')) << said.toStdString();
     ASSERT_EQ(problem(Kind::Transfer), QString());
     db::Database d = db::Database::open(log);
-    db::Recordset left = d.openRecordset(QStringLiteral("Select Reference1 From tDocs Where Not WasSent Or WasSent Is Null"),
+    db::Recordset left = d.openRecordset(u"Select Reference1 From tDocs Where Not WasSent Or WasSent Is Null"_s,
                                          db::RecordsetType::Snapshot);
-    EXPECT_TRUE(left.eof()) << "document " << left.value(QStringLiteral("Reference1")).toInt() << " left unsent";
+    EXPECT_TRUE(left.eof()) << "document " << left.value(u"Reference1"_s).toInt() << " left unsent";
 }
 
 } // namespace
