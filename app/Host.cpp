@@ -30,7 +30,8 @@ int usage(const QString &why)
         "usage: nvship                                 open the desk window\n"
         "       nvship call [OPTIONS] MEMBER [ARG...]  run one public member headless\n"
         "       nvship click [OPTIONS] CONTROL         run one panel command headless\n"
-        "       nvship demo [--out DIR]                run the day on the demo data\n"
+        "       nvship demo [--out DIR] [--smtp HOST[:PORT]]\n"
+        "                                              run the day on the demo data\n"
         "       nvship members                         list the public members\n"
         "OPTIONS: --set NAME=VALUE  --print NAME  --answer yes|no  --choose PATH"));
     return 2;

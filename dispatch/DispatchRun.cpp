@@ -123,8 +123,12 @@ void DispatchRun::settleLeftOverMail()
 
 QString DispatchRun::folderOf(const CarrierRow &c) const
 {
-    if (c.outFile.isNull() || c.fromFileNum.isNull())
+    if (c.outFile.isNull() && c.fromFileNum.isNull())
         throw Error(94, QStringLiteral("למשלח %1 לא הוגדרו מחיצת פלט ומספר קובץ התחלתי").arg(CarrierLabel(c)));
+    if (c.outFile.isNull())
+        throw Error(94, QStringLiteral("למשלח %1 לא הוגדרה מחיצת פלט").arg(CarrierLabel(c)));
+    if (c.fromFileNum.isNull())
+        throw Error(94, QStringLiteral("למשלח %1 לא הוגדר מספר קובץ התחלתי").arg(CarrierLabel(c)));
     // An empty folder would put the file at the root of the disk; the
     // manifest button's fallback serves better.
     const QString folder = NullToStr(c.outFile);
@@ -168,6 +172,12 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
     if (!r.complete()) {
         if (r.error)
             fault(r.error->description(), ErrorTitle);
+        return Step::NotDispatched;
+    }
+    // A file that holds no document (its rows had no reference) tells the
+    // carrier nothing and would go out again on every run.
+    if (r.docs.isEmpty()) {
+        leaveOut(path);
         return Step::NotDispatched;
     }
     written_.insert(place, CarrierLabel(c));

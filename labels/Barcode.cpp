@@ -88,8 +88,13 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile, const fs::
     // First pass only measures: the height that gives the picture the shown
     // box's proportions depends on how many modules the code takes.
     int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
-    if (rc >= ZINT_ERROR)
-        throw barcodeError(*s, rc, code, imageFile);
+    if (rc >= ZINT_ERROR) {
+        // Text the symbology cannot carry (none, Hebrew) makes no picture,
+        // as the library's answer was always passed over; the page then
+        // shows a missing picture, never an older one of that name.
+        fs::deleteFile(imageFile);
+        return;
+    }
     const int modules = s->width;
     const float heightModules = std::round(float(modules) * BarcodeShownHeight / BarcodeShownWidth);
     ZBarcode_Clear(s.get());

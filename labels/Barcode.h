@@ -22,8 +22,9 @@ inline constexpr int BarcodeDpi = 200;
 
 // Writes a BMP of `code` as Code 128 (its own check character included), no
 // text under the bars, 200 dpi in both directions; an existing file is
-// replaced. Data the symbology cannot carry and files that cannot be written
-// are nv::Error, with the barcode library's own message.
+// replaced. Data the symbology cannot carry (no text, Hebrew) writes no
+// picture and removes an older one of that name; a file that cannot be
+// written is an nv::Error with the barcode library's own message.
 void CreateBarBMPByDLL(const QString &code, const QString &imageFile);
 // The same, written in `scratch` first (a folder of the caller's own beside
 // the picture) and renamed into place whole: a run of many pictures makes

@@ -51,7 +51,7 @@ void requireRangeStart(double first, qint16 carrier, const QString &name, const 
         return;
     throw Error(err::InvalidPropertyValue,
                 QStringLiteral("למשלח %1 (קוד %2) לא הוגדר טווח מספרי שטרות מטען: המספר ההתחלתי \"%3\" אינו מספר שלם חיובי. "
-                               "יש להגדיר אותו ב\"הגדרות משלחים\". למסמך %4 לא ניתן מספר שטר מטען.")
+                               "יש להגדיר אותו בעמודה \"ממספר משלוח\" ב\"הגדרות משלחים\". למסמך %4 לא ניתן מספר שטר מטען.")
                     .arg(name.isEmpty() ? QString::number(carrier) : name)
                     .arg(carrier)
                     .arg(NumText(first), ref1.trimmed()));

@@ -152,8 +152,12 @@ QString DateText2SQLText(const QString &date)
 
 QString RefRangeProblem(const FileFilter &filter)
 {
-    const bool fromBad = !filter.fromRef.isEmpty() && !IsWholeNumber(filter.fromRef);
-    const bool toBad = !filter.toRef.isEmpty() && !IsWholeNumber(filter.toRef);
+    // The bound goes into the query as typed, so it may hold a whole number
+    // with a sign and blanks around it, and nothing else.
+    static const QRegularExpression whole(QStringLiteral("^[ \\t]*[+-]?[0-9]{1,18}[ \\t]*$"));
+    const auto bad = [](const QString &b) { return !b.isEmpty() && !whole.match(b).hasMatch(); };
+    const bool fromBad = bad(filter.fromRef);
+    const bool toBad = bad(filter.toRef);
     if (fromBad || toBad)
         return QStringLiteral("טווח האסמכתאות חייב להכיל מספרים שלמים בלבד");
     return QString();

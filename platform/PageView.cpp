@@ -118,7 +118,52 @@ void writeElement(const Element &e, bool rtlTable, QString &out)
     out += e.close;
 }
 
+// The text of an attribute value as the page means it: its character
+// references resolved.
+QString attributeText(QString v)
+{
+    static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9A-Fa-f]+);"));
+    QString out;
+    int pos = 0;
+    for (auto it = numeric.globalMatch(v); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += v.mid(pos, m.capturedStart() - pos);
+        bool ok = false;
+        const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
+        out += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1) : m.captured(0);
+        pos = m.capturedEnd();
+    }
+    out += v.mid(pos);
+    out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return out;
+}
+
 } // namespace
+
+QString PageDocument::namePictures(const QString &html)
+{
+    // A picture's file name reaches the engine as a URL, which reads "%20",
+    // "#" or "?" in a folder's name as URL syntax; each picture is named
+    // by its number instead, and its file name kept as the page wrote it.
+    static const QRegularExpression src(QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)(?:'([^']*)'|\"([^\"]*)\"|([^\\s>]+))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    int pos = 0;
+    for (auto it = src.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString value = m.capturedStart(2) >= 0 ? m.captured(2) : m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(4);
+        out += html.mid(pos, m.capturedStart() - pos) + m.captured(1);
+        out += QStringLiteral("'nvpic:%1'").arg(pictures_.size());
+        pictures_ << attributeText(value);
+        pos = m.capturedEnd();
+    }
+    out += html.mid(pos);
+    return out;
+}
 
 QString rightToLeftTables(const QString &html)
 {
@@ -144,7 +189,7 @@ PageDocument::PageDocument(const QString &pagePath, const QString &html, QObject
         o.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
         return o;
     }());
-    setHtml(rightToLeftTables(html));
+    setHtml(rightToLeftTables(namePictures(html)));
     makeAlignmentsAbsolute();
 }
 
@@ -171,7 +216,9 @@ QVariant PageDocument::loadResource(int type, const QUrl &name)
         return QTextDocument::loadResource(type, name);
     // The page names pictures as typed ("C:\Temp\nvbar01.bmp" style), which
     // a URL parser would take apart; the original text is what counts.
-    QString path = fs::nativePath(QUrl::fromPercentEncoding(name.toEncoded()));
+    QString path = name.scheme() == QLatin1String("nvpic")
+                       ? fs::nativePath(pictures_.value(name.path().toInt()))
+                       : fs::nativePath(QUrl::fromPercentEncoding(name.toEncoded()));
     if (QFileInfo(path).isRelative())
         path = QDir(folder_).filePath(path);
     QImage image(path);

@@ -5,6 +5,7 @@
 // folders), relative or absolute.
 
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 
 class QDialog;
@@ -31,7 +32,9 @@ protected:
 
 private:
     void makeAlignmentsAbsolute();
+    QString namePictures(const QString &html);
     QString folder_;
+    QStringList pictures_; // file names of the page's pictures, by number
 };
 
 // The page split for print: its head, then every top-level table of the

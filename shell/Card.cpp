@@ -85,7 +85,15 @@ void Card::UserControl_Initialize()
     step([&] { noteDefaultPrinter(); });
     step([&] { fillPrinterList(); });
     StopRequested = false;
-    step([&] { SetGetRegParams(2, 0); });
+    // A stored value the panel can no longer take is said once; the rest
+    // of the settings are in place.
+    step([&] {
+        try {
+            SetGetRegParams(2, 0);
+        } catch (const Error &e) {
+            ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
+        }
+    });
     step([&] {
         const QDate today = QDate::currentDate();
         panel_.dtFromDate1->setDate(today);

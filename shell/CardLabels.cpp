@@ -9,6 +9,7 @@
 #include "labels/LabelPage.h"
 #include "labels/LabelRun.h"
 #include "labels/PrinterFunctions.h"
+#include "localdb/Schema.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +95,10 @@ void Card::PrintButt_Click()
         ui_->msgBox(QStringLiteral("לא הוקלד מספר מסמך"), mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
         return;
     }
+    // A desk that has not opened the log yet prints from the one its
+    // settings name, as its other commands do.
+    if (PermDBFile.isEmpty())
+        PermDBFile = localdb::logPathFor(panel_.txtDBLocation->text());
     labels::LabelRun(labelRunSettings(), *ui_, [this](const QString &text) { showStatus(text); }).run();
 }
 

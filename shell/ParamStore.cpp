@@ -5,6 +5,7 @@
 #include "shell/Card.h"
 
 #include <limits>
+#include <optional>
 
 namespace nv {
 
@@ -147,16 +148,32 @@ void Card::SetGetRegParams(quint8 Action, qint16 pFileID)
         settings_->save(RegApp, RegSection, QStringLiteral("CompanyDir"), CompanyDir);
     else if (Action == LoadFromStore)
         CompanyDir = settings_->getSetting(RegApp, RegSection, QStringLiteral("CompanyDir"), QStringLiteral("c:\\ntest"));
-    // The first row a control cannot take ends the run; later rows keep what
-    // they had.
+    // Saving stops at the first row that fails, and says so. Loading goes
+    // on past a value a control cannot take (a printer that is gone): were
+    // the later rows left empty, the next save would write the empties over
+    // the clerk's settings. The refused rows are named once, at the end.
+    const bool loading = Action == LoadFromStore || Action == ReadFromFile;
+    QStringList refused;
+    std::optional<Error> first;
+    auto apply = [&](const SettingRow &row) {
+        try {
+            SetGetRegPrm(Action, RegApp, RegSection, row.key, control(row.control), static_cast<quint8>(row.type),
+                         row.fallback, pFileID);
+        } catch (const Error &e) {
+            if (!loading)
+                throw;
+            refused << QStringLiteral("%1 (%2)").arg(row.key, e.description());
+            if (!first)
+                first = e;
+        }
+    };
     for (const SettingRow &row : SettingRows())
-        SetGetRegPrm(Action, RegApp, RegSection, row.key, control(row.control), static_cast<quint8>(row.type),
-                     row.fallback, pFileID);
-    if (Action != SaveToStore && Action != LoadFromStore)
-        return;
-    for (const SettingRow &row : MailSettingRows())
-        SetGetRegPrm(Action, RegApp, RegSection, row.key, control(row.control), static_cast<quint8>(row.type),
-                     row.fallback, pFileID);
+        apply(row);
+    if (Action == SaveToStore || Action == LoadFromStore)
+        for (const SettingRow &row : MailSettingRows())
+            apply(row);
+    if (first)
+        throw Error(first->number(), QStringLiteral("הגדרות שלא נטענו: %1. שאר ההגדרות נטענו.").arg(refused.join(QStringLiteral(", "))));
 }
 
 void Card::LoadConnParams()

@@ -114,17 +114,20 @@ TEST_F(Pictures, ExistingFileIsReplacedAndDeskPathsWork)
         << "nothing half-written stays beside it";
 }
 
-TEST_F(Pictures, BadDataAndUnwritableFilesAreErrorsWithTheLibrarysReason)
+TEST_F(Pictures, TextTheBarsCannotCarryMakesNoPictureAndAnUnwritableFileIsAnError)
 {
-    const auto expectError = [](const std::function<void()> &f, int number, const QString &part) {
-        const Error e = test::caught(f);
-        EXPECT_EQ(e.number(), number) << e.what();
-        EXPECT_TRUE(e.description().contains(part)) << e.what();
-    };
-    expectError([&] { make(QString()); }, err::InvalidProcedureCall, QStringLiteral("No input data"));
-    expectError([&] { make(QStringLiteral("5000-א1")); }, err::InvalidProcedureCall, QStringLiteral("5000-א1"));
+    // No text, or Hebrew: the library's answer is passed over, and no
+    // picture (not even an older one of that name) stands for the code.
+    const QString target = file(QStringLiteral("nvbar01.bmp"));
+    for (const QString &text : {QString(), QStringLiteral("5000-א1")}) {
+        test::writeBytes(target, "an older picture");
+        EXPECT_NO_THROW(CreateBarBMPByDLL(text, target)) << text.toStdString();
+        EXPECT_FALSE(QFile::exists(target)) << text.toStdString();
+    }
     const QString missingFolder = dir.path() + QStringLiteral("/no such folder/nvbar01.bmp");
-    expectError([&] { CreateBarBMPByDLL(QStringLiteral("5000-01"), missingFolder); }, 75, missingFolder);
-
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a failure leaves no picture";
+    const Error e = test::caught([&] { CreateBarBMPByDLL(QStringLiteral("5000-01"), missingFolder); });
+    EXPECT_EQ(e.number(), 75) << e.what();
+    EXPECT_TRUE(e.description().contains(missingFolder)) << e.what();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << "no picture, half or whole, and no work folder";
 }

@@ -1,6 +1,7 @@
 // Definitions files: the panel written out line by line and read back by
 // key prefix, through the two panel commands and their file dialog.
 
+#include "Caught.h"
 #include "PanelValues.h"
 #include "TestSupport.h"
 #include "platform/TextFile.h"
@@ -104,12 +105,12 @@ TEST_F(DefFiles, AFileSavedWithoutPrintersLoadsWholeOnADeskWithoutPrinters)
     EXPECT_THROW(other->SetGetFileParams(4, file("bad.nds")), Error) << "an index the list cannot take is still refused";
 }
 
-TEST_F(DefFiles, ARefusedValueStopsReadingAndTheFileCanBeOpenedAgain)
+TEST_F(DefFiles, ARefusedValueIsNamedTheOtherRowsAreReadAndTheFileCanBeOpenedAgain)
 {
     writeBytes(file(), "Params.DBLocation = /a\r\nParams.EmailOK = 1\r\nParams.DriverTitle = 9\r\nParams.FromRef1 = 5\r\n");
-    EXPECT_THROW(desk->SetGetFileParams(4, file()), Error);
-    // Rows after the failure keep their values.
-    EXPECT_TRUE(shows(*desk, {{"txtDBLocation", "/a"}, {"chkEmailOK", "1"}, {"txtFromRef1", ""}}));
+    const Error e = test::caught([&] { desk->SetGetFileParams(4, file()); });
+    EXPECT_TRUE(e.description().contains(QStringLiteral("DriverTitle"))) << e.what();
+    EXPECT_TRUE(shows(*desk, {{"txtDBLocation", "/a"}, {"chkEmailOK", "1"}, {"txtFromRef1", "5"}}));
     // The failed run closed the file: writing it now works.
     EXPECT_NO_THROW(desk->SetGetFileParams(3, file()));
 }

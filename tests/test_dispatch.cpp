@@ -306,6 +306,49 @@ TEST_F(Dispatch, WithoutALogTheCheckSaysSoAndNothingRuns)
     EXPECT_TRUE(closingText().isEmpty());
 }
 
+TEST_F(Dispatch, AFileThatHoldsNoDocumentIsNeitherMailedNorMarkedAndItsCarrierIsNamed)
+{
+    const QString to = test::uniqueAddress(QStringLiteral("empty"));
+    carrier(3, QStringLiteral("שליחויות"), to);
+    doc(100);
+    db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tDocs SET Reference1 = Null"));
+    panel().cmbFileType->setCurrentIndex(1);
+    emailOn();
+    click("ExcelButt");
+    EXPECT_TRUE(test::mailFor(to).isEmpty());
+    EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("nvprlog3.csv"))));
+    EXPECT_EQ(closingText(), Closing + QStringLiteral("\r\nמשלחים שלא נשלח להם קובץ: שליחויות"));
+}
+
+TEST_F(Dispatch, ACarrierWithoutAFolderOrSeriesStartIsToldWhatIsMissing)
+{
+    carrier(3, QStringLiteral("UPS"), QVariant());
+    doc(100);
+    for (const auto &[nulls, says] : {std::pair{"OutFile = Null", "לא הוגדרה מחיצת פלט"},
+                                      {"FromFileNum = Null", "לא הוגדר מספר קובץ התחלתי"},
+                                      {"OutFile = Null, FromFileNum = Null", "לא הוגדרו מחיצת פלט ומספר קובץ התחלתי"}}) {
+        db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tCarrier SET OutFile = '%1', FromFileNum = 7").arg(out));
+        db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tCarrier SET ") + QString::fromLatin1(nulls));
+        seam.clear();
+        click("ExcelButt");
+        ASSERT_EQ(titled(QStringLiteral("תקלה")).size(), 1) << nulls;
+        EXPECT_EQ(titled(QStringLiteral("תקלה"))[0].text, QStringLiteral("למשלח UPS ") + QString::fromUtf8(says));
+    }
+}
+
+TEST_F(Dispatch, TheEndOfDayCommandsMakeAMissingLogAndEndQuietlyWithoutCarriers)
+{
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    QDir().mkpath(fresh);
+    panel().txtDBLocation->setText(fresh);
+    click("cmdLog");
+    EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("/nvship.ndb")));
+    QFile::remove(fresh + QStringLiteral("/nvship.ndb"));
+    card->SendLogFiles();
+    EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("/nvship.ndb")));
+    EXPECT_TRUE(seam.messages().isEmpty()) << seam.messages().value(0).text.toStdString();
+}
+
 // ---- several desks, and a desk that was killed ----------------------------------
 
 TEST_F(Dispatch, CarriersWhoseFilesWouldShareANameAreServedOnceAndBothNamed)

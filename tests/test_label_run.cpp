@@ -11,6 +11,7 @@
 #include "labels/PrinterFunctions.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,6 +191,37 @@ TEST_F(LabelRun, ACarrierWithoutARangeStartGivesNoNumberAndSaysWhereToSetIt)
         EXPECT_FALSE(QFile::exists(page()));
         db::Database(db::Database::open(log)).execute(QStringLiteral("DELETE FROM tDocs"));
     }
+}
+
+TEST_F(LabelRun, GreyBoxesAreNotCheckedAndBarcodesInOddlyNamedFoldersPrint)
+{
+    // A user named O'Brien: quotes, ampersands and escapes in the folder.
+    temp = dir.path() + QStringLiteral("/O'Brien & Co%20#1");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    qputenv("TEMP", QFile::encodeName(temp));
+    invoice(720, 2);
+    choose(720);
+    desk.ctl("txtParam(0)").setText(QStringLiteral("שולח לבדיקה"));
+    Panel &p = desk->panel();
+    p.chkAutoPrint->setChecked(true);
+    p.chkShowBarcode->setCheckState(Qt::PartiallyChecked);
+    p.chkSenderDetails->setCheckState(Qt::PartiallyChecked);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    const QString grey = fromWindows1255(readBytes(page()));
+    EXPECT_FALSE(grey.contains(QStringLiteral("nvbar01.bmp"))) << "a grey barcode box is not checked";
+    EXPECT_FALSE(grey.contains(QStringLiteral("שולח לבדיקה"))) << "nor a grey sender box";
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/nvbar01.bmp")));
+
+    p.chkShowBarcode->setCheckState(Qt::Checked);
+    p.chkSenderDetails->setCheckState(Qt::Checked);
+    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    EXPECT_TRUE(desk.seam.messages().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(fromWindows1255(readBytes(page())).contains(QStringLiteral("שולח לבדיקה")));
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf(),
+                                         dir.path() + QStringLiteral("/sheet")});
+    EXPECT_EQ(scanBarcodes({dir.path() + QStringLiteral("/sheet-1.png"), dir.path() + QStringLiteral("/sheet-2.png")}),
+              (QStringList{QStringLiteral("5000-01"), QStringLiteral("5000-02")}))
+        << "the PDF shows the pictures the page names";
 }
 
 TEST(PrinterList, OnlyTheExactPseudoPrinterNameIsLeftOut)

@@ -54,10 +54,17 @@ TEST(TransferSelection, ReferenceBoundsMustBeWholeNumbersBeforeTheyRun)
     f.fromRef = QStringLiteral("100");
     f.toRef = QStringLiteral("250");
     EXPECT_TRUE(RefRangeProblem(f).isEmpty());
-    for (const char *bad : {"1e3", "12a", "0 Or 1=1", "-4", " 7", "3.5"}) {
+    for (const char *bad : {"1e3", "12a", "0 Or 1=1", "- 4", "7;", "3.5", "--1", "+", " "}) {
         f.toRef = QString::fromLatin1(bad);
         EXPECT_FALSE(RefRangeProblem(f).isEmpty()) << bad;
     }
+    // A whole number with a sign or stray blanks is one, and reaches the
+    // query as typed.
+    f.fromRef = QStringLiteral(" 7001");
+    f.toRef = QStringLiteral("-1 ");
+    EXPECT_TRUE(RefRangeProblem(f).isEmpty());
+    EXPECT_EQ(BuildSQLWHEREForFile(false, 0, f),
+              QStringLiteral(" WHERE (1 > 0) And tDocs.Reference1 >=  7001 And tDocs.Reference1 <= -1 "));
 }
 
 TEST(ErpDateLiteral, DayFirstTextsBecomeMonthFirstLiteralsAndAnythingElseTheFixedOne)

@@ -1,6 +1,5 @@
-// Panel settings through the per-user store: defaults on a first start, the
-// rule that the first row a control refuses ends the run, and the ERP
-// connection values.
+// Panel settings through the per-user store: defaults on a first start, what
+// happens to a row a control refuses, and the ERP connection values.
 
 #include "PanelValues.h"
 #include "TestSupport.h"
@@ -73,19 +72,28 @@ TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
     EXPECT_EQ(again.panel().dtToDate1->date(), QDate::currentDate()) << "start-up puts today over the stored date";
 }
 
-TEST(FailureRule, APrinterIndexBeyondTheListStopsLoadingAtThatRow)
+TEST(FailureRule, ARefusedValueIsSaidOnceAtStartAndTheRestIsLoadedAndSavedBackWhole)
 {
-    Desk d([](MemorySettingsStore &s) {
-        put(s, {{"ShowBarcode", "0"}, {"DefPrinter", "7"}, {"AutoPrint", "1"}, {"SenderParam0", "חברה"},
+    MemorySettingsStore store;
+    put(store, {{"ShowBarcode", "0"}, {"DefPrinter", "7"}, {"AutoPrint", "1"}, {"SenderParam0", "חברה"},
                 {"InvNum", "555"}, {"DocType", "3"}, {"LabelFormat", "1"}, {"SuppCode", "77"},
-                {"ReadFromDate", "01/01/2020"}});
-    });
-    // The row before the failure is loaded; those after it keep what the
-    // controls had, the designed text too.
-    EXPECT_TRUE(shows(*d, {{"chkShowBarcode", "0"}, {"chkAutoPrint", "0"}, {"txtParam(0)", ""},
-                           {"txtInvNum", "184586"}, {"cmbDocType", "0"}, {"cmbLabelFormat", "0"},
-                           {"txtSuppCode", ""}, {"txtReadFromDate", "01/01/1980"}}));
-    EXPECT_TRUE(d.seam.messages().isEmpty()) << "start-up reports nothing";
+                {"ReadFromDate", "01/01/2020"}, {"EmailOK", "5"}, {"FontSize", "12"}});
+    ScriptedSeam seam;
+    Card c(nullptr, CardServices{&seam, &store});
+    // A printer that is gone, and a check box state that does not exist:
+    // both rows are named once; every other row is loaded.
+    ASSERT_EQ(seam.messages().size(), 1);
+    EXPECT_EQ(seam.messages()[0].title, QStringLiteral("תקלה"));
+    for (const char *named : {"DefPrinter", "EmailOK"})
+        EXPECT_TRUE(seam.messages()[0].text.contains(QString::fromLatin1(named))) << seam.messages()[0].text.toStdString();
+    EXPECT_TRUE(shows(c, {{"chkShowBarcode", "0"}, {"chkAutoPrint", "1"}, {"txtParam(0)", "חברה"}, {"txtInvNum", "555"},
+                          {"cmbDocType", "3"}, {"cmbLabelFormat", "1"}, {"txtSuppCode", "77"},
+                          {"txtReadFromDate", "01/01/2020"}, {"txtFontSize", "12"}}));
+    // What the clerk had survives the next save.
+    ASSERT_TRUE(c.click(QStringLiteral("cmdSave")));
+    for (const auto &[key, value] : {std::pair{"SenderParam0", "חברה"}, {"InvNum", "555"}, {"SuppCode", "77"},
+                                     {"LabelFormat", "1"}, {"AutoPrint", "1"}})
+        EXPECT_EQ(stored(store, key), QString::fromUtf8(value)) << key;
 }
 
 TEST(FailureRule, ARefusedValueOnSaveIsReportedAndEarlierRowsStaySaved)
@@ -107,12 +115,6 @@ TEST(FailureRule, ARefusedValueOnSaveIsReportedAndEarlierRowsStaySaved)
     EXPECT_EQ(seam.messages()[0].text, QStringLiteral("disk full"));
     EXPECT_TRUE(stored(store, "dtToDate").has_value());
     EXPECT_FALSE(stored(store, "FileType").has_value());
-}
-
-TEST(FailureRule, ACheckBoxValueOutOfRangeStopsTheRun)
-{
-    Desk d([](MemorySettingsStore &s) { put(s, {{"EmailOK", "5"}, {"FontSize", "12"}}); });
-    EXPECT_EQ(d.ctl("txtFontSize").text(), QString()) << "rows after the refused value are not loaded";
 }
 
 TEST(Keys, NoKeyBeginsAnother)

@@ -302,14 +302,17 @@ TEST_F(Transfer, AFailedBuildLeavesNoFileAndAWholeOneReplacesTheOld)
     EXPECT_EQ(build(out).outcome, Outcome::Failed);
 }
 
-TEST_F(Transfer, NoSelectedDocumentMeansNoFile)
+TEST_F(Transfer, NoSelectedDocumentMeansNoFileAndAnOlderOneStays)
 {
     doc({{"Reference1", 1}, {"OKToSend", false}});
     const QString out = file("t.txt");
+    EXPECT_EQ(build(out).outcome, Outcome::Empty);
+    EXPECT_FALSE(QFile::exists(out));
+    test::writeBytes(out, "yesterday's file");
     const BuildResult r = build(out);
     EXPECT_EQ(r.outcome, Outcome::Empty);
     EXPECT_EQ(r.count, 0);
-    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(test::readBytes(out), "yesterday's file");
 }
 
 TEST_F(Transfer, FortyThousandDocumentsAreCountedRight)
