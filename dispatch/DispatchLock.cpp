@@ -115,46 +115,41 @@ DispatchLock::DispatchLock(const QString &logPath)
     liveTokens.insert(token_);
 }
 
-DispatchLock::~DispatchLock()
+// Applies `change` to this run's own row, in a write transaction of its
+// own. Failures are passed over: the row only ever speaks for a run that
+// is still at work, and other desks tell a gone one apart by its process
+// or its silence.
+void DispatchLock::ownRow(const std::function<void(db::Recordset &)> &change) const
 {
-    {
-        std::lock_guard<std::mutex> g(liveMutex);
-        liveTokens.remove(token_);
-    }
     try {
         db::Database d = db::Database::open(logPath_);
         db::WriteTransaction tx(d);
         db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
         for (; !r.eof(); r.moveNext())
             if (r.value(QStringLiteral("Token")).toString() == token_)
-                r.remove();
+                change(r);
         r.close();
         tx.commit();
     } catch (...) {
-        // Left behind, the row names a process that is about to end or has
-        // ended; the next desk here takes the lock over.
     }
+}
+
+DispatchLock::~DispatchLock()
+{
+    {
+        std::lock_guard<std::mutex> g(liveMutex);
+        liveTokens.remove(token_);
+    }
+    ownRow([](db::Recordset &r) { r.remove(); });
 }
 
 void DispatchLock::beat()
 {
-    try {
-        db::Database d = db::Database::open(logPath_);
-        db::WriteTransaction tx(d);
-        db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
-        for (; !r.eof(); r.moveNext()) {
-            if (r.value(QStringLiteral("Token")).toString() != token_)
-                continue;
-            r.edit();
-            r.setValue(QStringLiteral("Beat"), QDateTime::currentDateTime());
-            r.update();
-        }
-        r.close();
-        tx.commit();
-    } catch (...) {
-        // A missed beat only matters to a desk on another machine after
-        // minutes of silence.
-    }
+    ownRow([](db::Recordset &r) {
+        r.edit();
+        r.setValue(QStringLiteral("Beat"), QDateTime::currentDateTime());
+        r.update();
+    });
 }
 
 } // namespace nv::dispatch

@@ -5,8 +5,11 @@
 // writes do. File numbers are taken while it is held, so two dispatches can
 // never give out the same file number or mail the same documents.
 
+#include "platform/LocalDb.h"
+
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace nv::dispatch {
 
@@ -29,6 +32,7 @@ public:
     static constexpr int StaleAfterMinutes = 10;
 
 private:
+    void ownRow(const std::function<void(db::Recordset &)> &change) const;
     QString logPath_;
     QDateTime started_;
     QString token_; // this run's own, among this process's runs
