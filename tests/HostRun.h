@@ -30,6 +30,16 @@ inline QStringList hostArgs(const QString &verb, const QString &name, const QStr
     return args;
 }
 
+// A label run on invoice `ref` of the log at `log`, printed at once on
+// the printer `more` may choose.
+inline QStringList labelRunArgs(const QString &log, int ref, const QStringList &more = {})
+{
+    return hostArgs(QStringLiteral("click"), QStringLiteral("PrintButt"),
+                    QStringList{QStringLiteral("PermDBFile=") + log, QStringLiteral("txtInvNum=%1").arg(ref),
+                                QStringLiteral("cmbDocType=0")}
+                        + more + QStringList{QStringLiteral("chkAutoPrint=1")});
+}
+
 // A desk of its own: its settings under `config`, its temporary folder
 // `temp`, no screen.
 inline QProcessEnvironment hostEnvironment(const QString &config, const QString &temp)

@@ -7,65 +7,29 @@
 
 #include "CupsServer.h"
 #include "ErpFixture.h"
+#include "HostRun.h"
 #include "LabelDesk.h"
+#include "LogRows.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "labels/PrinterFunctions.h"
 #include "platform/FileSystem.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
 
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace nv;
+using namespace Qt::StringLiterals;
 using namespace nv::test;
 
 namespace {
 
 const bool onTestPrinters = useCupsServer();
-
-struct Finished {
-    int exitCode = -1;
-    QString said; // standard error: every message box shown
-};
-
-// The host program started once for each argument list, all at once, and
-// waited for.
-QList<Finished> atOnce(const QList<QStringList> &runs, const QProcessEnvironment &env, const QStringList &prefix = {})
-{
-    std::vector<std::unique_ptr<QProcess>> started;
-    for (const QStringList &args : runs) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        if (prefix.isEmpty())
-            p->start(QStringLiteral(NVSHIP_BIN), args);
-        else
-            p->start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(NVSHIP_BIN)} + args);
-        started.push_back(std::move(p));
-    }
-    QList<Finished> done;
-    for (auto &p : started) {
-        EXPECT_TRUE(p->waitForFinished(180000));
-        done << Finished{p->exitCode(), QString::fromUtf8(p->readAllStandardError())};
-    }
-    return done;
-}
-
-QStringList set(std::initializer_list<QString> assignments)
-{
-    QStringList args;
-    for (const QString &a : assignments)
-        args << QStringLiteral("--set") << a;
-    return args;
-}
 
 struct SeveralDesks : LabelDesk {
     QString config;
@@ -73,35 +37,18 @@ struct SeveralDesks : LabelDesk {
     void SetUp() override
     {
         LabelDesk::SetUp();
-        config = dir.filePath(QStringLiteral("config"));
+        config = dir.filePath(u"config"_s);
         ASSERT_TRUE(QDir().mkpath(config));
     }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("TEMP"), temp);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DISPLAY"));
-        return env;
-    }
-    QMap<int, int> rowsOf(int ref)
-    {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("Select Reference1 From tDocs Where Reference1 = %1").arg(ref),
-                                          db::RecordsetType::Snapshot);
-        return {{ref, r.recordCount()}};
-    }
+    QProcessEnvironment environment() const { return hostEnvironment(config, temp); }
 };
-
-
 
 } // namespace
 
 TEST_F(SeveralDesks, LabelRunsAtOnceNeverPrintAnotherDocumentsLabels)
 {
     ASSERT_TRUE(onTestPrinters) << "no CUPS test server (fixture CupsServer)";
-    SetDefPrinter(QStringLiteral("Office"));
+    SetDefPrinter(u"Office"_s);
     int ref = 900;
     for (int desks : {2, 8}) {
         SCOPED_TRACE(desks);
@@ -110,47 +57,45 @@ TEST_F(SeveralDesks, LabelRunsAtOnceNeverPrintAnotherDocumentsLabels)
         for (int i = 0; i < desks; ++i, ++ref) {
             invoice(ref, 3);
             refs << ref;
-            runs << QStringList{QStringLiteral("click"), QStringLiteral("PrintButt")}
-                        + set({QStringLiteral("PermDBFile=") + log, QStringLiteral("txtInvNum=%1").arg(ref),
-                               QStringLiteral("cmbDocType=0"), QStringLiteral("cmbPrinter=0"), QStringLiteral("chkAutoPrint=1")});
+            runs << labelRunArgs(log, ref, {u"cmbPrinter=0"_s});
         }
-        const QStringList before = jobsOf(QStringLiteral("Label_Printer"));
-        const QList<Finished> done = atOnce(runs, environment());
+        const QStringList before = jobsOf(u"Label_Printer"_s);
+        const QList<HostRun> done = hostsAtOnce(runs, environment());
 
         // A desk prints its own labels, or (past its wait for the others)
         // says which run held the folder and prints nothing.
         QSet<qint64> printed;
         for (int i = 0; i < desks; ++i) {
-            EXPECT_EQ(done[i].exitCode, 0);
-            if (!done[i].said.contains(QStringLiteral("MSGBOX")))
+            EXPECT_EQ(done[i].code, 0);
+            if (!done[i].said.contains(u"MSGBOX"_s))
                 printed.insert(qint64(stored(refs[i], "UPSNum").toDouble()));
             else
-                EXPECT_TRUE(done[i].said.contains(QStringLiteral("הדפסת מדבקות אחרת"))) << done[i].said.toStdString();
+                EXPECT_TRUE(done[i].said.contains(u"הדפסת מדבקות אחרת"_s)) << done[i].said.toStdString();
         }
         EXPECT_GE(printed.size(), 2) << "desks that waited their turn printed";
         QStringList added;
         for (int i = 0; i < 200 && added.size() < printed.size(); ++i, QThread::msleep(100)) {
-            added = jobsOf(QStringLiteral("Label_Printer"));
+            added = jobsOf(u"Label_Printer"_s);
             for (const QString &j : before)
                 added.removeAll(j);
         }
         ASSERT_EQ(added.size(), printed.size());
         QSet<qint64> seen;
-        static const QRegularExpression code(QStringLiteral("(\\d{4,})-(\\d\\d)"));
+        static const QRegularExpression code(u"(\\d{4,})-(\\d\\d)"_s);
         for (const QString &job : added) {
             QSet<qint64> numbers;
             QSet<QString> parcels;
-            for (auto it = code.globalMatch(pdfText(jobFolder(QStringLiteral("Label_Printer")) + QLatin1Char('/') + job)); it.hasNext();) {
+            for (auto it = code.globalMatch(pdfText(jobFolder(u"Label_Printer"_s) + u'/' + job)); it.hasNext();) {
                 const auto m = it.next();
                 numbers.insert(m.captured(1).toLongLong());
                 parcels.insert(m.captured(2));
             }
             EXPECT_EQ(numbers.size(), 1) << job.toStdString() << " carries the labels of more than one document";
-            EXPECT_EQ(parcels, (QSet<QString>{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")})) << job.toStdString();
+            EXPECT_EQ(parcels, (QSet<QString>{u"01"_s, u"02"_s, u"03"_s})) << job.toStdString();
             seen += numbers;
         }
         EXPECT_EQ(seen, printed) << "each printed document in a job of its own";
-        EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+        EXPECT_EQ(GetDefPrinter(), u"Office"_s);
     }
 }
 
@@ -160,15 +105,14 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
     ASSERT_NE(sink.port(), 0);
     sink.setReplyDelay(300); // a slow carriers' server keeps the first run going
     for (int code : {3, 4, 5}) {
-        const QString folder = dir.filePath(QStringLiteral("out%1").arg(code));
+        const QString folder = dir.filePath(u"out%1"_s.arg(code));
         QDir().mkpath(folder);
         if (code != 3)
             carrier(code, 9000);
-        db::Database(db::Database::open(log))
-            .execute(QStringLiteral("UPDATE tCarrier SET FromFileNum = 7, OutFile = '%1', SuppCode = 'S%2', "
-                                    "Email = 'c%2@carriers.example' Where TrnspCode = %2")
-                         .arg(folder)
-                         .arg(code));
+        db::Database::open(log).execute(
+            u"UPDATE tCarrier SET FromFileNum = 7, OutFile = '%1', SuppCode = 'S%2', Email = 'c%2@carriers.example' Where TrnspCode = %2"_s
+                .arg(folder)
+                .arg(code));
     }
     QMap<int, int> carrierOf;
     int ref = 1;
@@ -178,35 +122,30 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
         QSet<int> round;
         for (int i = 0; i < 30; ++i, ++ref) {
             carrierOf[ref] = 3 + ref % 3;
-            invoice(ref, 1, {{QStringLiteral("TrnspCode"), carrierOf[ref]}, {QStringLiteral("UPSNum"), 100000.0 + ref},
-                             {QStringLiteral("UPSCode"), QStringLiteral("%1-01").arg(100000 + ref)},
-                             {QStringLiteral("OKToSend"), true}, {QStringLiteral("RefDate"), QDate::currentDate()}});
+            invoice(ref, 1, {{"TrnspCode", carrierOf[ref]}, {"UPSNum", 100000.0 + ref}, {"UPSCode", u"%1-01"_s.arg(100000 + ref)},
+                             {"OKToSend", true}, {"RefDate", QDate::currentDate()}});
             round.insert(ref);
         }
-        const QStringList args = QStringList{QStringLiteral("click"), QStringLiteral("ExcelButt")}
-                                 + set({QStringLiteral("txtDBLocation=") + dir.path(), QStringLiteral("cmbFileType=2"),
-                                        QStringLiteral("chkEmailOK=1"), QStringLiteral("OptAllDocs(1)=true"),
-                                        QStringLiteral("txtSmtpServer=127.0.0.1"), QStringLiteral("txtSmtpPort=%1").arg(sink.port()),
-                                        QStringLiteral("txtSmtpSender=desk@shipper.example")});
+        const QStringList args = hostArgs(u"click"_s, u"ExcelButt"_s,
+                                          {u"txtDBLocation="_s + dir.path(), u"cmbFileType=2"_s, u"chkEmailOK=1"_s, u"OptAllDocs(1)=true"_s,
+                                           u"txtSmtpServer=127.0.0.1"_s, u"txtSmtpPort=%1"_s.arg(sink.port()),
+                                           u"txtSmtpSender=desk@shipper.example"_s});
         const qsizetype mailsBefore = sink.received().size();
-        const QList<Finished> done = atOnce(QList<QStringList>(desks, args), environment());
-
         int refused = 0;
-        for (const Finished &f : done) {
-            EXPECT_EQ(f.exitCode, 0);
-            if (f.said.contains(QStringLiteral("כבר פועלת ביומן המשלוחים")))
+        for (const HostRun &f : hostsAtOnce(QList<QStringList>(desks, args), environment())) {
+            EXPECT_EQ(f.code, 0);
+            if (f.said.contains(u"כבר פועלת ביומן המשלוחים"_s))
                 ++refused;
             else
-                EXPECT_TRUE(f.said.contains(QStringLiteral("MSGBOX הודעה חשובה"))) << f.said.toStdString();
+                EXPECT_TRUE(f.said.contains(u"MSGBOX הודעה חשובה"_s)) << f.said.toStdString();
         }
-        if (desks == 8)
-            EXPECT_GE(refused, 1) << "desks that started while one ran were turned away";
+        EXPECT_GE(refused, desks == 8 ? 1 : 0) << "desks that started while one ran were turned away";
 
         // What the carriers received: each document of the round once, in
         // its carrier's file, under the carrier's one file number of the day.
         QMap<int, int> deliveries;
         const QList<SmtpSink::Received> mail = sink.received();
-        static const QRegularExpression name(QStringLiteral("filename\\*=UTF-8''ups_spt\\.S(\\d)\\.(\\d+)\\.txt"));
+        static const QRegularExpression name(u"filename\\*=UTF-8''ups_spt\\.S(\\d)\\.(\\d+)\\.txt"_s);
         for (qsizetype m = mailsBefore; m < mail.size(); ++m) {
             const QRegularExpressionMatch n = name.match(QString::fromLatin1(mail[m].message));
             ASSERT_TRUE(n.hasMatch());
@@ -233,19 +172,18 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
 TEST_F(SeveralDesks, DesksReadingOneDocumentAtOnceStoreItOnce)
 {
     DemoCompany erp;
-    db::Database(db::Database::open(log)).execute(QStringLiteral("UPDATE tCarrier SET IsDefault = True"));
-    const QStringList args = QStringList{QStringLiteral("click"), QStringLiteral("ShowTransButt")}
-                             + set({QStringLiteral("txtDBLocation=") + dir.path(), QStringLiteral("txtInvNum=1001"),
-                                    QStringLiteral("cmbDocType=0"), QStringLiteral("ConnServer=nvship-demo"),
-                                    QStringLiteral("ConnUID=sa"), QStringLiteral("ConnDataBase=TESTCO"),
-                                    QStringLiteral("txtReadFromDate=01/01/2000")});
+    db::Database::open(log).execute(u"UPDATE tCarrier SET IsDefault = True"_s);
+    const QStringList args = hostArgs(u"click"_s, u"ShowTransButt"_s,
+                                      {u"txtDBLocation="_s + dir.path(), u"txtInvNum=1001"_s, u"cmbDocType=0"_s, u"ConnServer=nvship-demo"_s,
+                                       u"ConnUID=sa"_s, u"ConnDataBase=TESTCO"_s, u"txtReadFromDate=01/01/2000"_s});
     for (int desks : {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 8, 8, 8}) {
-        db::Database(db::Database::open(log)).execute(QStringLiteral("DELETE FROM tDocs"));
-        for (const Finished &f : atOnce(QList<QStringList>(desks, args), environment()))
-            EXPECT_FALSE(f.said.contains(QStringLiteral("MSGBOX"))) << f.said.toStdString();
-        ASSERT_EQ(rowsOf(1001), (QMap<int, int>{{1001, 1}})) << desks << " desks stored the document more than once";
+        db::Database::open(log).execute(u"DELETE FROM tDocs"_s);
+        for (const HostRun &f : hostsAtOnce(QList<QStringList>(desks, args), environment()))
+            EXPECT_FALSE(f.said.contains(u"MSGBOX"_s)) << f.said.toStdString();
+        ASSERT_EQ(logCount(log, u"Select Reference1 From tDocs Where Reference1 = 1001"_s), 1)
+            << desks << " desks stored the document more than once";
     }
-    EXPECT_EQ(stored(1001, "CustName").toString(), QStringLiteral("כהן ובניו בע\"מ"));
+    EXPECT_EQ(stored(1001, "CustName").toString(), u"כהן ובניו בע\"מ"_s);
 }
 
 TEST_F(SeveralDesks, UsersWithoutTempEachPrintInAFolderOfTheirOwn)
@@ -254,7 +192,7 @@ TEST_F(SeveralDesks, UsersWithoutTempEachPrintInAFolderOfTheirOwn)
         GTEST_SKIP() << "running the desk as other users needs root";
     // Everything both users need, open to both; their temporary folders go
     // into a shared one with the sticky bit, as /tmp is.
-    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    const QString shared = dir.filePath(u"tmp"_s);
     ASSERT_TRUE(QDir().mkpath(shared));
     for (const QString &path : {dir.path(), temp, shared})
         ::chmod(QFile::encodeName(path).constData(), path == shared ? 01777 : 0777);
@@ -265,43 +203,38 @@ TEST_F(SeveralDesks, UsersWithoutTempEachPrintInAFolderOfTheirOwn)
     QProcessEnvironment env = environment();
     for (const char *name : {"TEMP", "XDG_RUNTIME_DIR", "CUPS_SERVER", "CUPS_SERVERROOT"})
         env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("TMPDIR"), shared);
-    env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("127.0.0.1:1")); // no printer: the PDF is the print
+    env.insert(u"TMPDIR"_s, shared);
+    env.insert(u"CUPS_SERVER"_s, u"127.0.0.1:1"_s); // no printer: the PDF is the print
     auto asUser = [&](int uid, int ref) {
-        const QString home = dir.filePath(QStringLiteral("home%1").arg(uid));
+        const QString home = dir.filePath(u"home%1"_s.arg(uid));
         QDir().mkpath(home);
         ::chown(QFile::encodeName(home).constData(), uid_t(uid), gid_t(uid));
         QProcessEnvironment e = env;
-        e.insert(QStringLiteral("HOME"), home);
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
-        return atOnce({QStringList{QStringLiteral("click"), QStringLiteral("PrintButt")}
-                       + set({QStringLiteral("PermDBFile=") + log, QStringLiteral("txtInvNum=%1").arg(ref),
-                              QStringLiteral("cmbDocType=0"), QStringLiteral("chkAutoPrint=1")})},
-                      e,
-                      {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                       QStringLiteral("--clear-groups")})
+        e.insert(u"HOME"_s, home);
+        e.insert(u"XDG_CONFIG_HOME"_s, home);
+        return hostsAtOnce({labelRunArgs(log, ref)}, e, {u"setpriv"_s, u"--reuid=%1"_s.arg(uid), u"--regid=%1"_s.arg(uid), u"--clear-groups"_s})
             .first();
     };
     for (const auto &[uid, ref] : {std::pair{40001, 950}, std::pair{40002, 951}}) {
         SCOPED_TRACE(uid);
-        const Finished f = asUser(uid, ref);
-        EXPECT_EQ(f.exitCode, 0);
-        EXPECT_FALSE(f.said.contains(QStringLiteral("MSGBOX"))) << f.said.toStdString();
-        const QString own = shared + QStringLiteral("/nvship-%1").arg(uid);
+        const HostRun f = asUser(uid, ref);
+        EXPECT_EQ(f.code, 0);
+        EXPECT_FALSE(f.said.contains(u"MSGBOX"_s)) << f.said.toStdString();
+        const QString own = shared + u"/nvship-%1"_s.arg(uid);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
         EXPECT_EQ(st.st_uid, uid_t(uid));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(pdfPages(own + QStringLiteral("/nvprint1.pdf")), 1);
+        EXPECT_EQ(pdfPages(own + u"/nvprint1.pdf"_s), 1);
     }
 
     // A folder of that name that someone else made is never used.
-    const QString taken = shared + QStringLiteral("/nvship-40003");
+    const QString taken = shared + u"/nvship-40003"_s;
     ASSERT_TRUE(QDir().mkpath(taken));
     ::chown(QFile::encodeName(taken).constData(), 40001, 40001);
     invoice(952, 1);
-    const Finished f = asUser(40003, 952);
-    EXPECT_TRUE(f.said.contains(QStringLiteral("MSGBOX תקלה"))) << f.said.toStdString();
+    const HostRun f = asUser(40003, 952);
+    EXPECT_TRUE(f.said.contains(u"MSGBOX תקלה"_s)) << f.said.toStdString();
     EXPECT_TRUE(f.said.contains(taken)) << f.said.toStdString();
     EXPECT_TRUE(QDir(taken).isEmpty());
 }
