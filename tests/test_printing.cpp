@@ -5,6 +5,7 @@
 
 #include "Caught.h"
 #include "CupsServer.h"
+#include "HostRun.h"
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "labels/DefaultPrinter.h"
@@ -14,27 +15,24 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDirIterator>
-#include <QProcess>
 #include <QThread>
 #include <csignal>
 
 using namespace nv;
+using namespace Qt::StringLiterals;
 using namespace nv::test;
 
 namespace {
 
 const bool onTestServer = useCupsServer();
 
-QStringList jobs(const QString &queue) { return jobsOf(queue); }
-
 // Waits (up to 20 s) for the queue to write one more job than `before`.
 QString nextJob(const QString &queue, int before)
 {
     for (int i = 0; i < 200; ++i) {
-        const QStringList now = jobs(queue);
+        const QStringList now = jobsOf(queue);
         if (now.size() > before)
-            return jobFolder(queue) + QLatin1Char('/') + now.last();
+            return jobFolder(queue) + u'/' + now.last();
         QThread::msleep(100);
     }
     return QString();
@@ -44,7 +42,7 @@ struct Printing : LabelDesk {
     void SetUp() override
     {
         ASSERT_TRUE(onTestServer) << "no CUPS test server (fixture CupsServer)";
-        SetDefPrinter(QStringLiteral("Office"));
+        SetDefPrinter(u"Office"_s);
         LabelDesk::SetUp();
         desk->panel().chkAutoPrint->setChecked(true);
     }
@@ -58,50 +56,49 @@ struct Printing : LabelDesk {
 
 TEST_F(Printing, DefaultPrinterIsReadSwitchedAndSeenByOtherPrograms)
 {
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
-    EXPECT_EQ(desk->WinDefPrinter, QStringLiteral("Office"));
+    EXPECT_EQ(GetDefPrinter(), u"Office"_s);
+    EXPECT_EQ(desk->WinDefPrinter, u"Office"_s);
     QComboBox *list = desk->panel().cmbPrinter;
     ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->itemText(0), QStringLiteral("Label_Printer"));
-    EXPECT_EQ(list->itemText(1), QStringLiteral("Office"));
+    EXPECT_EQ(list->itemText(0), u"Label_Printer"_s);
+    EXPECT_EQ(list->itemText(1), u"Office"_s);
 
-    SetDefPrinter(QStringLiteral("Label_Printer"));
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
-    EXPECT_TRUE(runTool(QStringLiteral("lpstat"), {QStringLiteral("-d")}).contains(QStringLiteral("Label_Printer")));
+    SetDefPrinter(u"Label_Printer"_s);
+    EXPECT_EQ(GetDefPrinter(), u"Label_Printer"_s);
+    EXPECT_TRUE(runTool(u"lpstat"_s, {u"-d"_s}).contains(u"Label_Printer"_s));
 
-    const Error e = caught([] { SetDefPrinter(QStringLiteral("No_Such_Printer")); });
+    const Error e = caught([] { SetDefPrinter(u"No_Such_Printer"_s); });
     EXPECT_EQ(e.number(), 482);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("No_Such_Printer")));
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
-    SetDefPrinter(QStringLiteral("Office"));
+    EXPECT_TRUE(e.description().contains(u"No_Such_Printer"_s));
+    EXPECT_EQ(GetDefPrinter(), u"Label_Printer"_s);
+    SetDefPrinter(u"Office"_s);
 }
 
 TEST_F(Printing, TwoParcelsPrintAsTwoPagesOnTheChosenPrinterAndTheDefaultComesBack)
 {
-    invoice(800, 2, {{QStringLiteral("CustName"), QStringLiteral("דני כהן ובניו")}});
+    invoice(800, 2, {{u"CustName"_s, u"דני כהן ובניו"_s}});
     choose(800);
-    choosePrinter(QStringLiteral("Label_Printer"));
-    const int before = jobs(QStringLiteral("Label_Printer")).size();
-    const int officeBefore = jobs(QStringLiteral("Office")).size();
-    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    choosePrinter(u"Label_Printer"_s);
+    const int before = jobsOf(u"Label_Printer"_s).size();
+    const int officeBefore = jobsOf(u"Office"_s).size();
+    ASSERT_TRUE(desk->click(u"PrintButt"_s));
     EXPECT_TRUE(desk.seam.messages().isEmpty()) << desk.lastText().toStdString();
-    EXPECT_EQ(message1(), QStringLiteral("המדבקות מוכנות להדפסה"));
+    EXPECT_EQ(message1(), u"המדבקות מוכנות להדפסה"_s);
 
-    const QString job = nextJob(QStringLiteral("Label_Printer"), before);
+    const QString job = nextJob(u"Label_Printer"_s, before);
     ASSERT_FALSE(job.isEmpty()) << "no job reached the label queue";
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
-    EXPECT_EQ(jobs(QStringLiteral("Office")).size(), officeBefore);
+    EXPECT_EQ(GetDefPrinter(), u"Office"_s);
+    EXPECT_EQ(jobsOf(u"Office"_s).size(), officeBefore);
 
     EXPECT_EQ(pdfPages(job), 2);
     const QString text = pdfText(job);
-    EXPECT_TRUE(text.contains(QStringLiteral("5000-01"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("5000-02")));
-    EXPECT_TRUE(text.contains(QStringLiteral("דני כהן ובניו")));
+    EXPECT_TRUE(text.contains(u"5000-01"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"5000-02"_s));
+    EXPECT_TRUE(text.contains(u"דני כהן ובניו"_s));
 
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), job,
-                                         dir.path() + QStringLiteral("/printed")});
-    EXPECT_EQ(scanBarcodes({dir.path() + QStringLiteral("/printed-1.png"), dir.path() + QStringLiteral("/printed-2.png")}),
-              (QStringList{QStringLiteral("5000-01"), QStringLiteral("5000-02")}));
+    runTool(u"pdftoppm"_s, {u"-r"_s, u"200"_s, u"-png"_s, job, dir.path() + u"/printed"_s});
+    EXPECT_EQ(scanBarcodes({dir.path() + u"/printed-1.png"_s, dir.path() + u"/printed-2.png"_s}),
+              (QStringList{u"5000-01"_s, u"5000-02"_s}));
 }
 
 TEST_F(Printing, WithoutAChoiceTheDefaultPrintsAndTwoRunsSwitchTwice)
@@ -109,16 +106,16 @@ TEST_F(Printing, WithoutAChoiceTheDefaultPrintsAndTwoRunsSwitchTwice)
     invoice(801, 1);
     choose(801);
     desk->panel().cmbPrinter->setCurrentIndex(-1);
-    int office = jobs(QStringLiteral("Office")).size();
-    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
-    EXPECT_FALSE(nextJob(QStringLiteral("Office"), office).isEmpty());
+    int office = jobsOf(u"Office"_s).size();
+    ASSERT_TRUE(desk->click(u"PrintButt"_s));
+    EXPECT_FALSE(nextJob(u"Office"_s, office).isEmpty());
 
-    choosePrinter(QStringLiteral("Label_Printer"));
+    choosePrinter(u"Label_Printer"_s);
     for (int run = 0; run < 2; ++run) {
-        const int labels = jobs(QStringLiteral("Label_Printer")).size();
-        ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
-        EXPECT_FALSE(nextJob(QStringLiteral("Label_Printer"), labels).isEmpty());
-        EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+        const int labels = jobsOf(u"Label_Printer"_s).size();
+        ASSERT_TRUE(desk->click(u"PrintButt"_s));
+        EXPECT_FALSE(nextJob(u"Label_Printer"_s, labels).isEmpty());
+        EXPECT_EQ(GetDefPrinter(), u"Office"_s);
     }
     EXPECT_TRUE(desk.seam.messages().isEmpty()) << desk.lastText().toStdString();
 }
@@ -127,13 +124,13 @@ TEST_F(Printing, AnUnknownPrinterIsSaidUnderFaultAndTheDefaultStays)
 {
     invoice(802, 1);
     choose(802);
-    desk->panel().cmbPrinter->addItem(QStringLiteral("Removed_Printer"));
-    choosePrinter(QStringLiteral("Removed_Printer"));
-    ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+    desk->panel().cmbPrinter->addItem(u"Removed_Printer"_s);
+    choosePrinter(u"Removed_Printer"_s);
+    ASSERT_TRUE(desk->click(u"PrintButt"_s));
     ASSERT_EQ(desk.seam.messages().size(), 1);
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("תקלה"));
-    EXPECT_TRUE(desk.lastText().contains(QStringLiteral("Removed_Printer")));
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+    EXPECT_EQ(desk.lastTitle(), u"תקלה"_s);
+    EXPECT_TRUE(desk.lastText().contains(u"Removed_Printer"_s));
+    EXPECT_EQ(GetDefPrinter(), u"Office"_s);
 }
 
 TEST_F(Printing, ADeskKilledWhilePrintingLeavesTheDefaultForTheNextStartToPutBack)
@@ -141,43 +138,40 @@ TEST_F(Printing, ADeskKilledWhilePrintingLeavesTheDefaultForTheNextStartToPutBac
     invoice(803, 1);
     const QString state = labels::DefaultPrinterStateFile();
     QProcess run;
-    run.start(QStringLiteral(NVSHIP_BIN),
-              {QStringLiteral("click"), QStringLiteral("PrintButt"), QStringLiteral("--set"), QStringLiteral("PermDBFile=") + log,
-               QStringLiteral("--set"), QStringLiteral("txtInvNum=803"), QStringLiteral("--set"), QStringLiteral("cmbDocType=0"),
-               QStringLiteral("--set"), QStringLiteral("cmbPrinter=0"), QStringLiteral("--set"), QStringLiteral("chkAutoPrint=1")});
+    run.start(QStringLiteral(NVSHIP_BIN), labelRunArgs(log, 803, {u"cmbPrinter=0"_s}));
     ASSERT_TRUE(run.waitForStarted());
     // The label printer is the default while the run prints; the printer
     // to put back is on the disk before the switch.
-    for (int i = 0; i < 500 && GetDefPrinter() != QStringLiteral("Label_Printer"); ++i)
+    for (int i = 0; i < 500 && GetDefPrinter() != u"Label_Printer"_s; ++i)
         QThread::msleep(10);
-    ASSERT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer")) << run.readAllStandardError().toStdString();
-    EXPECT_TRUE(fromWindows1255(readBytes(state)).startsWith(QStringLiteral("Printer=Office\r\n")));
+    ASSERT_EQ(GetDefPrinter(), u"Label_Printer"_s) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(fromWindows1255(readBytes(state)).startsWith(u"Printer=Office\r\n"_s));
     ::kill(pid_t(run.processId()), SIGKILL);
     run.waitForFinished();
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
+    EXPECT_EQ(GetDefPrinter(), u"Label_Printer"_s);
 
     Desk next;
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
-    EXPECT_EQ(next->WinDefPrinter, QStringLiteral("Office")) << "not the label printer the killed desk left";
+    EXPECT_EQ(GetDefPrinter(), u"Office"_s);
+    EXPECT_EQ(next->WinDefPrinter, u"Office"_s) << "not the label printer the killed desk left";
     EXPECT_FALSE(QFile::exists(state));
 
     // A desk still printing keeps its note; a desk starting meanwhile notes
     // the printer to put back, not the label printer, and touches nothing.
-    SetDefPrinter(QStringLiteral("Label_Printer"));
-    writeBytes(state, QStringLiteral("Printer=Office\r\nHost=%1\r\nPid=1\r\n").arg(proc::hostName()).toLatin1());
+    SetDefPrinter(u"Label_Printer"_s);
+    writeBytes(state, u"Printer=Office\r\nHost=%1\r\nPid=1\r\n"_s.arg(proc::hostName()).toLatin1());
     Desk meanwhile;
-    EXPECT_EQ(meanwhile->WinDefPrinter, QStringLiteral("Office"));
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Label_Printer"));
+    EXPECT_EQ(meanwhile->WinDefPrinter, u"Office"_s);
+    EXPECT_EQ(GetDefPrinter(), u"Label_Printer"_s);
     EXPECT_TRUE(QFile::exists(state));
     QFile::remove(state);
-    SetDefPrinter(QStringLiteral("Office"));
+    SetDefPrinter(u"Office"_s);
 }
 
 TEST_F(Printing, ShutDownPutsBackTheDefaultFoundAtStart)
 {
-    SetDefPrinter(QStringLiteral("Label_Printer"));
+    SetDefPrinter(u"Label_Printer"_s);
     desk->UserControl_Terminate();
-    EXPECT_EQ(GetDefPrinter(), QStringLiteral("Office"));
+    EXPECT_EQ(GetDefPrinter(), u"Office"_s);
 }
 
 } // namespace
