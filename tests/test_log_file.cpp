@@ -1,22 +1,15 @@
 // Creating, upgrading and cleaning the shipping log on real files.
 
+#include "LabelDesk.h"
+#include "LogRows.h"
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 #include "platform/FileSystem.h"
-#include "platform/LocalDb.h"
-#include "shell/ScriptedSeam.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include "QtPrint.h"
-#include "TestSupport.h"
 
 #include <sqlite3.h>
 
 using namespace nv;
+using namespace Qt::StringLiterals;
 using namespace nv::localdb;
 
 namespace {
@@ -34,34 +27,23 @@ struct LogFolder : ::testing::Test {
     QTemporaryDir dir;
     ScriptedSeam ui;
     QString folder() const { return dir.path(); }
+    QString upgradedLog() { return UpgradeDB(CheckCreateDB(folder(), ui), ui); }
 };
 
 void addDoc(const QString &path, int ref, bool sent)
 {
-    db::Database d = db::Database::open(path);
-    db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-    r.addNew();
-    r.setValue(QStringLiteral("WizFileID"), 8);
-    r.setValue(QStringLiteral("Reference1"), ref);
-    r.setValue(QStringLiteral("WasSent"), sent);
-    r.setValue(QStringLiteral("SentDate"), QDate(2026, 1, 5));
-    r.setValue(QStringLiteral("FileNum"), 9);
-    r.update();
+    test::addRow(path, u"tDocs"_s,
+                 {{"WizFileID", 8}, {"Reference1", ref}, {"WasSent", sent}, {"SentDate", QDate(2026, 1, 5)}, {"FileNum", 9}});
 }
 
-int sentCount(const QString &path)
-{
-    db::Database d = db::Database::open(path);
-    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tDocs Where WasSent"), db::RecordsetType::Snapshot);
-    return r.recordCount();
-}
+int sentCount(const QString &path) { return test::logCount(path, u"Select * From tDocs Where WasSent"_s); }
 
 } // namespace
 
 TEST(LogPath, SeparatorIsAlwaysInserted)
 {
-    EXPECT_EQ(logPathFor(QStringLiteral("c:\\data")), QStringLiteral("c:\\data\\nvship.ndb"));
-    EXPECT_EQ(logPathFor(QStringLiteral("c:\\data\\")), QStringLiteral("c:\\data\\\\nvship.ndb"));
+    EXPECT_EQ(logPathFor(u"c:\\data"_s), u"c:\\data\\nvship.ndb"_s);
+    EXPECT_EQ(logPathFor(u"c:\\data\\"_s), u"c:\\data\\\\nvship.ndb"_s);
 }
 
 TEST_F(LogFolder, NewFileHasBothTablesAsFirstCreated)
@@ -69,23 +51,18 @@ TEST_F(LogFolder, NewFileHasBothTablesAsFirstCreated)
     const QString path = CheckCreateDB(folder(), ui);
     ASSERT_EQ(path, logPathFor(folder()));
     EXPECT_TRUE(ui.messages().isEmpty());
-    const QStringList docs = fieldNames(path, QStringLiteral("tDocs"));
+    const QStringList docs = fieldNames(path, u"tDocs"_s);
     ASSERT_EQ(docs.size(), 37);
-    EXPECT_EQ(docs.first(), QStringLiteral("DocID"));
-    EXPECT_EQ(docs.last(), QStringLiteral("CODRemark"));
-    EXPECT_FALSE(docs.contains(QStringLiteral("City")));
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tCarrier")).size(), 10);
+    EXPECT_EQ(docs.first(), u"DocID"_s);
+    EXPECT_EQ(docs.last(), u"CODRemark"_s);
+    EXPECT_FALSE(docs.contains(u"City"_s));
+    EXPECT_EQ(fieldNames(path, u"tCarrier"_s).size(), 10);
 
-    db::Database d = db::Database::open(path);
-    const QList<db::IndexDef> idx = d.indexes(QStringLiteral("tDocs"));
-    bool second = false;
-    for (const db::IndexDef &i : idx)
-        if (i.name == QLatin1String("SecondKey")) {
-            second = true;
-            EXPECT_EQ(i.fields, (QStringList{QStringLiteral("WizFileID"), QStringLiteral("Reference1")}));
-            EXPECT_FALSE(i.unique);
-        }
-    EXPECT_TRUE(second);
+    const QList<db::IndexDef> idx = db::Database::open(path).indexes(u"tDocs"_s);
+    const auto second = std::find_if(idx.begin(), idx.end(), [](const db::IndexDef &i) { return i.name == u"SecondKey"_s; });
+    ASSERT_NE(second, idx.end());
+    EXPECT_EQ(second->fields, (QStringList{u"WizFileID"_s, u"Reference1"_s}));
+    EXPECT_FALSE(second->unique);
 }
 
 TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouched)
@@ -99,7 +76,7 @@ TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouc
 
     // No database at all, and another program's database: refused with
     // a message naming the file, and left byte for byte as they were.
-    const QString other = dir.path() + QStringLiteral("/other.db");
+    const QString other = dir.path() + u"/other.db"_s;
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &raw), SQLITE_OK);
     sqlite3_exec(raw, "CREATE TABLE Orders (Id INTEGER); PRAGMA user_version = 5;", nullptr, nullptr, nullptr);
@@ -110,7 +87,7 @@ TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouc
         ui.clear();
         EXPECT_EQ(CheckCreateDB(folder(), ui), QString());
         ASSERT_EQ(ui.messages().size(), 1);
-        EXPECT_EQ(ui.messages()[0].title, QStringLiteral("תקלה"));
+        EXPECT_EQ(ui.messages()[0].title, u"תקלה"_s);
         EXPECT_EQ(UpgradeDB(path, ui), QString());
         EXPECT_EQ(test::readBytes(fs::nativePath(path)), bytes) << "not even its header is written";
     }
@@ -125,16 +102,16 @@ TEST_F(LogFolder, AnEmptyFileAtTheLogsPathIsMadeALogAsAMissingOneIs)
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().value(0).text.toStdString();
     EXPECT_EQ(UpgradeDB(path, ui), path);
     db::Database d = db::Database::open(path);
-    EXPECT_EQ(d.fields(QStringLiteral("tDocs")).size(), 38);
-    EXPECT_EQ(d.fields(QStringLiteral("tCarrier")).size(), 11);
+    EXPECT_EQ(d.fields(u"tDocs"_s).size(), 38);
+    EXPECT_EQ(d.fields(u"tCarrier"_s).size(), 11);
 }
 
 TEST_F(LogFolder, FailedCreateLeavesNoFileBehind)
 {
-    const QString missing = folder() + QStringLiteral("/no/such/folder");
+    const QString missing = folder() + u"/no/such/folder"_s;
     EXPECT_EQ(CheckCreateDB(missing, ui), QString());
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].title, QStringLiteral("תקלה"));
+    EXPECT_EQ(ui.messages()[0].title, u"תקלה"_s);
     EXPECT_FALSE(fs::fileExists(logPathFor(missing)));
     // Nothing half-built lingers in a folder that does exist either.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 0);
@@ -144,12 +121,12 @@ TEST_F(LogFolder, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
 {
     const QString path = CheckCreateDB(folder(), ui);
     EXPECT_EQ(UpgradeDB(path, ui), path);
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tDocs")).size(), 38);
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tDocs")).last(), QStringLiteral("City"));
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tCarrier")).last(), QStringLiteral("IsDefault"));
+    EXPECT_EQ(fieldNames(path, u"tDocs"_s).size(), 38);
+    EXPECT_EQ(fieldNames(path, u"tDocs"_s).last(), u"City"_s);
+    EXPECT_EQ(fieldNames(path, u"tCarrier"_s).last(), u"IsDefault"_s);
     EXPECT_EQ(UpgradeDB(path, ui), path);
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tDocs")).size(), 38);
-    EXPECT_EQ(fieldNames(path, QStringLiteral("tCarrier")).size(), 11);
+    EXPECT_EQ(fieldNames(path, u"tDocs"_s).size(), 38);
+    EXPECT_EQ(fieldNames(path, u"tCarrier"_s).size(), 11);
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
@@ -157,42 +134,38 @@ TEST_F(LogFolder, UpgradeOfAMissingOrBrokenFileSaysSoAndGivesNoPath)
 {
     EXPECT_EQ(UpgradeDB(logPathFor(folder()), ui), QString());
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].text, QStringLiteral("בסיס הנתונים אינו נמצא"));
-    EXPECT_EQ(ui.messages()[0].title, QStringLiteral("הודעה"));
+    EXPECT_EQ(ui.messages()[0].text, u"בסיס הנתונים אינו נמצא"_s);
+    EXPECT_EQ(ui.messages()[0].title, u"הודעה"_s);
     EXPECT_FALSE(fs::fileExists(logPathFor(folder())));
 
     const QString path = logPathFor(folder());
-    { QFile f(fs::nativePath(path)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(QByteArray(4096, 'x')); }
+    test::writeBytes(fs::nativePath(path), QByteArray(4096, 'x'));
     EXPECT_EQ(UpgradeDB(path, ui), QString());
     ASSERT_EQ(ui.messages().size(), 2);
-    EXPECT_EQ(ui.messages()[1].title, QStringLiteral("תקלה"));
-    EXPECT_TRUE(ui.messages()[1].text.contains(QStringLiteral(": "))) << "number, colon, description";
+    EXPECT_EQ(ui.messages()[1].title, u"תקלה"_s);
+    EXPECT_TRUE(ui.messages()[1].text.contains(u": "_s)) << "number, colon, description";
 }
 
 TEST(CleanLogText, BoundsAreAppendedOnlyWhenGiven)
 {
-    EXPECT_EQ(CleanLogStatement(QStringLiteral("100"), QString()),
-              QStringLiteral("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0) And Reference1 >= 100"));
-    EXPECT_EQ(CleanLogStatement(QString(), QString()),
-              QStringLiteral("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0)"));
-    EXPECT_EQ(CleanLogStatement(QStringLiteral("5"), QStringLiteral("9")),
-              QStringLiteral("UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0) And Reference1 >= 5 And Reference1 <= 9"));
+    const QString reset = u"UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0)"_s;
+    EXPECT_EQ(CleanLogStatement(u"100"_s, QString()), reset + u" And Reference1 >= 100"_s);
+    EXPECT_EQ(CleanLogStatement(QString(), QString()), reset);
+    EXPECT_EQ(CleanLogStatement(u"5"_s, u"9"_s), reset + u" And Reference1 >= 5 And Reference1 <= 9"_s);
 }
 
 TEST_F(LogFolder, CleanLogResetsTheRangeAndKeepsFileNumbers)
 {
-    const QString path = UpgradeDB(CheckCreateDB(folder(), ui), ui);
+    const QString path = upgradedLog();
     for (int ref : {50, 100, 150, 200})
         addDoc(path, ref, true);
-    CleanLog(folder(), QStringLiteral("100"), QStringLiteral("150"), ui);
+    CleanLog(folder(), u"100"_s, u"150"_s, ui);
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].text, QStringLiteral("איפוס משלוח התעודות ביומן הסתיים"));
+    EXPECT_EQ(ui.messages()[0].text, u"איפוס משלוח התעודות ביומן הסתיים"_s);
     EXPECT_EQ(sentCount(path), 2);
 
-    db::Database d = db::Database::open(path);
-    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tDocs Where Reference1 = 100"), db::RecordsetType::Snapshot);
-    EXPECT_FALSE(r.value(QStringLiteral("SentDate")).isValid());
-    EXPECT_EQ(r.value(QStringLiteral("FileNum")).toInt(), 9);
+    EXPECT_FALSE(test::logValue(path, u"Select * From tDocs Where Reference1 = 100"_s, "SentDate").isValid());
+    EXPECT_EQ(test::logValue(path, u"Select * From tDocs Where Reference1 = 100"_s, "FileNum").toInt(), 9);
 
     CleanLog(folder(), QString(), QString(), ui);
     EXPECT_EQ(sentCount(path), 0);
@@ -200,13 +173,13 @@ TEST_F(LogFolder, CleanLogResetsTheRangeAndKeepsFileNumbers)
 
 TEST_F(LogFolder, CleanLogRefusesBoundsThatAreNotWholeNumbers)
 {
-    const QString path = UpgradeDB(CheckCreateDB(folder(), ui), ui);
+    const QString path = upgradedLog();
     addDoc(path, 100, true);
     for (const char *bad : {"abc", "1 Or 1=1", "10.5", "1; DELETE FROM tDocs"}) {
         ui.clear();
         CleanLog(folder(), QString::fromLatin1(bad), QString(), ui);
         ASSERT_EQ(ui.messages().size(), 1) << bad;
-        EXPECT_EQ(ui.messages()[0].title, QStringLiteral("שגיאה")) << bad;
+        EXPECT_EQ(ui.messages()[0].title, u"שגיאה"_s) << bad;
         EXPECT_EQ(sentCount(path), 1) << bad;
     }
 }
@@ -215,23 +188,23 @@ TEST_F(LogFolder, CleanLogWithoutALogCreatesNothing)
 {
     CleanLog(folder(), QString(), QString(), ui);
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].text, QStringLiteral("לא נמצא יומן העברות"));
+    EXPECT_EQ(ui.messages()[0].text, u"לא נמצא יומן העברות"_s);
     EXPECT_FALSE(fs::fileExists(logPathFor(folder())));
 }
 
 TEST_F(LogFolder, DuplicateDocumentsAreAllowedButDuplicateCarriersAreNot)
 {
-    const QString path = UpgradeDB(CheckCreateDB(folder(), ui), ui);
+    const QString path = upgradedLog();
     addDoc(path, 42, false);
     addDoc(path, 42, false);
+    EXPECT_EQ(test::logCount(path, u"tDocs"_s), 2);
     db::Database d = db::Database::open(path);
-    EXPECT_EQ(d.openRecordset(QStringLiteral("tDocs")).recordCount(), 2);
-    db::Recordset c = d.openRecordset(QStringLiteral("tCarrier"));
+    db::Recordset c = d.openRecordset(u"tCarrier"_s);
     c.addNew();
-    c.setValue(QStringLiteral("TrnspCode"), 5);
+    c.setValue(u"TrnspCode"_s, 5);
     c.update();
     c.addNew();
-    c.setValue(QStringLiteral("TrnspCode"), 5);
+    c.setValue(u"TrnspCode"_s, 5);
     try {
         c.update();
         FAIL() << "a second carrier 5 was stored";
@@ -244,12 +217,11 @@ TEST_F(LogFolder, ALogThatAppearsWhileBuildingIsNotReplaced)
 {
     // Another desk's log, already holding a document, sits under the real
     // name; a late create must keep it.
-    const QString theirs = UpgradeDB(CheckCreateDB(folder(), ui), ui);
+    const QString theirs = upgradedLog();
     addDoc(theirs, 7, false);
-    const QString scratch = folder() + QStringLiteral("/late.ndb");
+    const QString scratch = folder() + u"/late.ndb"_s;
     { db::Database d = db::Database::create(scratch); }
     EXPECT_FALSE(fs::moveIntoPlace(scratch, theirs));
-    db::Database d = db::Database::open(theirs);
-    EXPECT_EQ(d.openRecordset(QStringLiteral("tDocs")).recordCount(), 1);
+    EXPECT_EQ(test::logCount(theirs, u"tDocs"_s), 1);
     EXPECT_TRUE(fs::fileExists(scratch)) << "the loser's file is left for its builder to remove";
 }
