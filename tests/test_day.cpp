@@ -7,8 +7,10 @@
 #include "EnvFile.h"
 #include "ErpServer.h"
 #include "LabelDesk.h"
+#include "LogRowsOf.h"
 #include "MailServer.h"
 #include "PanelValues.h"
+#include "Shown.h"
 #include "ToolRun.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QThread>
 
 using namespace nv;
+using namespace Qt::StringLiterals;
 using namespace nv::test;
 
 namespace {
@@ -30,24 +33,23 @@ const bool onPrintServer = useCupsServer();
 // leads to psqlODBC and the test server, through a driver list of our own.
 QString pointSqlServerAtTestErp(const QString &folder)
 {
-    const QString driver = envFileValue(erpServerDir() + QStringLiteral("/odbcinst.ini"), QStringLiteral("Driver"));
-    writeBytes(folder + QStringLiteral("/odbcinst.ini"),
-               QStringLiteral("[SQL Server]\nDriver=%1\n").arg(driver).toUtf8());
+    const QString driver = envFileValue(erpServerDir() + u"/odbcinst.ini"_s, u"Driver"_s);
+    writeBytes(folder + u"/odbcinst.ini"_s, u"[SQL Server]\nDriver=%1\n"_s.arg(driver).toUtf8());
     qputenv("ODBCSYSINI", QFile::encodeName(folder));
     // A SQL Server name would carry its port after a comma; psqlODBC leaves
     // the port to libpq, which reads PGPORT.
-    qputenv("PGPORT", erpServerSetting(QStringLiteral("PGPORT")).toLatin1());
-    return QStringLiteral("127.0.0.1");
+    qputenv("PGPORT", erpServerSetting(u"PGPORT"_s).toLatin1());
+    return u"127.0.0.1"_s;
 }
 
-QStringList jobs() { return jobsOf(QStringLiteral("Label_Printer")); }
+const QString Labels = u"Label_Printer"_s;
 
 // Waits (up to 20 s) until the label queue has written `count` jobs.
 QStringList waitForJobs(int count)
 {
-    for (int i = 0; i < 200 && jobs().size() < count; ++i)
+    for (int i = 0; i < 200 && jobsOf(Labels).size() < count; ++i)
         QThread::msleep(100);
-    return jobs();
+    return jobsOf(Labels);
 }
 
 struct Day : ::testing::Test {
@@ -68,29 +70,22 @@ struct Day : ::testing::Test {
     }
     Panel &panel() { return (*desk)->panel(); }
     void click(const char *command) { (*desk)->click(QString::fromLatin1(command)); }
-    QString faults() const
-    {
-        QStringList shown;
-        for (const auto &m : desk->seam.messages())
-            if (m.title == QStringLiteral("תקלה") || m.title == QStringLiteral("שגיאה"))
-                shown << m.title + QStringLiteral(": ") + m.text;
-        return shown.join(u'\n');
-    }
+    QString faults() const { return shown(desk->seam, {u"תקלה"_s, u"שגיאה"_s}); }
 
     // Each carrier the scan brought sends to a folder and an address of its own.
     void setUpCarriers()
     {
         db::Database d = db::Database::open((*desk)->PermDBFile);
-        db::Recordset r = d.openRecordset(QStringLiteral("Select * From tCarrier"));
+        db::Recordset r = d.openRecordset(u"Select * From tCarrier"_s);
         for (; !r.eof(); r.moveNext()) {
-            const int code = r.value(QStringLiteral("TrnspCode")).toInt();
-            const QString folder = dir.path() + QStringLiteral("/out%1").arg(code);
+            const int code = r.value(u"TrnspCode"_s).toInt();
+            const QString folder = dir.path() + u"/out%1"_s.arg(code);
             QDir().mkpath(folder);
-            mailTo[code] = uniqueAddress(QStringLiteral("carrier%1").arg(code));
+            mailTo[code] = uniqueAddress(u"carrier%1"_s.arg(code));
             r.edit();
-            r.setValue(QStringLiteral("OutFile"), folder);
-            r.setValue(QStringLiteral("Email"), mailTo[code]);
-            r.setValue(QStringLiteral("IsDefault"), code == 5);
+            r.setValue(u"OutFile"_s, folder);
+            r.setValue(u"Email"_s, mailTo[code]);
+            r.setValue(u"IsDefault"_s, code == 5);
             r.update();
         }
     }
@@ -110,15 +105,12 @@ struct SentDoc {
 
 QList<SentDoc> documentsOf(const QString &log)
 {
-    db::Database d = db::Database::open(log);
-    db::Recordset r = d.openRecordset(QStringLiteral("Select * From tDocs Order By WizFileID, Reference1"),
-                                      db::RecordsetType::Snapshot);
     QList<SentDoc> docs;
-    for (; !r.eof(); r.moveNext())
-        docs << SentDoc{r.value(QStringLiteral("WizFileID")).toInt(), r.value(QStringLiteral("Reference1")).toInt(),
-                        r.value(QStringLiteral("TrnspCode")).toInt(),
-                        r.value(QStringLiteral("WasSent")).toBool() ? r.value(QStringLiteral("FileNum")).toInt() : -1,
-                        r.value(QStringLiteral("Packs")).toInt(), r.value(QStringLiteral("UPSCode")).toString()};
+    eachRow(log, u"Select * From tDocs Order By WizFileID, Reference1"_s, [&](const db::Recordset &r) {
+        docs << SentDoc{r.value(u"WizFileID"_s).toInt(), r.value(u"Reference1"_s).toInt(), r.value(u"TrnspCode"_s).toInt(),
+                        r.value(u"WasSent"_s).toBool() ? r.value(u"FileNum"_s).toInt() : -1, r.value(u"Packs"_s).toInt(),
+                        r.value(u"UPSCode"_s).toString()};
+    });
     return docs;
 }
 
@@ -135,8 +127,8 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
 
     // Four documents of three types; one has no carrier and takes the default.
     panel().chkAutoPrint->setChecked(true);
-    panel().cmbPrinter->setCurrentIndex(panel().cmbPrinter->findText(QStringLiteral("Label_Printer")));
-    const int jobsBefore = jobs().size();
+    panel().cmbPrinter->setCurrentIndex(panel().cmbPrinter->findText(Labels));
+    const int jobsBefore = jobsOf(Labels).size();
     readAndLabel(8, 1001);
     readAndLabel(8, 1002);
     readAndLabel(13, 1001);
@@ -148,7 +140,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     QSet<QString> codes;
     for (const SentDoc &d : labelled) {
         EXPECT_FALSE(d.code.isEmpty()) << d.type << "/" << d.ref << " has a consignment number";
-        codes << QStringLiteral("%1/%2").arg(d.carrier).arg(d.code);
+        codes << u"%1/%2"_s.arg(d.carrier).arg(d.code);
     }
     EXPECT_EQ(codes.size(), 4) << "no carrier's consignment number twice";
     // Ordered by type and number: order 5001, invoices 1001 and 1002, delivery note 1001.
@@ -157,10 +149,10 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
 
     const QStringList printed = waitForJobs(jobsBefore + 4);
     ASSERT_EQ(printed.size(), jobsBefore + 4) << "one job per document on the label printer";
-    const QString lastJob = jobFolder(QStringLiteral("Label_Printer")) + u'/' + printed.last();
-    const QString pdf = dir.path() + QStringLiteral("/last-job.pdf");
+    const QString lastJob = jobFolder(Labels) + u'/' + printed.last();
+    const QString pdf = dir.path() + u"/last-job.pdf"_s;
     QFile::copy(lastJob, pdf);
-    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("כהן ובניו"))) << "the order's customer on the last job";
+    EXPECT_TRUE(pdfText(pdf).contains(u"כהן ובניו"_s)) << "the order's customer on the last job";
 
     // Evening: the transfer files, mailed, the documents marked.
     panel().dtFromDate1->setDate(QDate(2026, 1, 1));
@@ -169,19 +161,19 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     panel().cmbCarrier->setCurrentIndex(-1);
     panel().cmbFileType->setCurrentIndex(2);
     panel().chkEmailOK->setCheckState(Qt::Checked);
-    panel().txtSmtpServer->setText(QStringLiteral("127.0.0.1"));
+    panel().txtSmtpServer->setText(u"127.0.0.1"_s);
     panel().txtSmtpPort->setText(QString::number(mailServerPort()));
-    panel().txtSmtpSender->setText(QStringLiteral("משלוחים <desk@shipper.example>"));
-    panel().txtSuppCode->setText(QStringLiteral("4711"));
+    panel().txtSmtpSender->setText(u"משלוחים <desk@shipper.example>"_s);
+    panel().txtSuppCode->setText(u"4711"_s);
     click("ExcelButt");
     ASSERT_EQ(faults(), QString());
-    EXPECT_EQ(desk->lastText(), QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."));
+    EXPECT_EQ(desk->lastText(), u"משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."_s);
 
     const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile);
     QMap<int, QSet<int>> refsByCarrier;
     for (const SentDoc &d : sent) {
         ASSERT_GT(d.fileNum, 0) << d.type << "/" << d.ref << " is marked as sent";
-        const QString file = dir.path() + QStringLiteral("/out%1/ups_spt.4711.%2.txt").arg(d.carrier).arg(d.fileNum);
+        const QString file = dir.path() + u"/out%1/ups_spt.4711.%2.txt"_s.arg(d.carrier).arg(d.fileNum);
         const QByteArray bytes = readBytes(file);
         EXPECT_TRUE(bytes.contains(QByteArray::number(d.ref))) << file.toStdString() << " holds " << d.ref;
         refsByCarrier[d.carrier] << d.ref;
@@ -197,9 +189,9 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
         ASSERT_EQ(files.size(), 1);
         const QString name = files[0]["filename"].toString();
         EXPECT_EQ(QByteArray::fromBase64(files[0]["data"].toString().toLatin1()),
-                  readBytes(dir.path() + QStringLiteral("/out%1/").arg(it.key()) + name))
+                  readBytes(dir.path() + u"/out%1/"_s.arg(it.key()) + name))
             << "the carrier gets exactly the file the desk kept";
-        EXPECT_EQ(got[0]["subject"].toString(), QStringLiteral("קובץ משלוחים"));
+        EXPECT_EQ(got[0]["subject"].toString(), u"קובץ משלוחים"_s);
     }
 
     // A second press the same evening finds nothing left to send.
