@@ -16,11 +16,6 @@ namespace nv::fs {
 
 namespace {
 
-Error lockError(const QString &path, int why)
-{
-    return Error(75, QStringLiteral("Path/File access error: %1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(why))));
-}
-
 int openLockFile(const QByteArray &native, const QString &path)
 {
     // O_NONBLOCK: a FIFO planted at the name must not hang the open.
@@ -34,12 +29,12 @@ int openLockFile(const QByteArray &native, const QString &path)
         if (fd >= 0)
             return fd;
         if (errno != ELOOP || attempt > 0)
-            throw lockError(path, errno);
+            throw accessError(path, errno);
         // A link at the lock's name: it goes, its target stays untouched.
         if (::unlink(native.constData()) != 0 && errno != ENOENT)
-            throw lockError(path, errno);
+            throw accessError(path, errno);
     }
-    throw lockError(path, ELOOP);
+    throw accessError(path, ELOOP);
 }
 
 } // namespace
@@ -69,7 +64,7 @@ bool FileLock::tryLock(const QString &owner)
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK || errno == EINTR)
             return false;
-        throw lockError(path_, errno);
+        throw accessError(path_, errno);
     }
     held_ = true;
     // The owner's name is a courtesy for whoever waits; a file with more

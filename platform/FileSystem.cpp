@@ -21,6 +21,12 @@
 
 namespace nv::fs {
 
+Error accessError(const QString &deskPath, int why)
+{
+    return Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+                         .arg(deskPath, QString::fromLocal8Bit(std::strerror(why))));
+}
+
 QString nativePath(const QString &deskPath)
 {
     QString p = deskPath;
@@ -55,8 +61,7 @@ void deleteFile(const QString &deskPath)
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 && errno == ENOENT)
         return;
-    throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(deskPath, QString::fromLocal8Bit(std::strerror(why))));
+    throw accessError(deskPath, why);
 }
 
 void renameFile(const QString &fromDeskPath, const QString &toDeskPath)
@@ -64,8 +69,7 @@ void renameFile(const QString &fromDeskPath, const QString &toDeskPath)
     const QByteArray from = nativePath(fromDeskPath).toLocal8Bit();
     const QByteArray to = nativePath(toDeskPath).toLocal8Bit();
     if (::rename(from.constData(), to.constData()) != 0)
-        throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                            .arg(toDeskPath, QString::fromLocal8Bit(std::strerror(errno))));
+        throw accessError(toDeskPath, errno);
 }
 
 bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath)
@@ -86,8 +90,7 @@ bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath)
         renameFile(fromDeskPath, toDeskPath);
         return true;
     }
-    throw Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                        .arg(toDeskPath, QString::fromLocal8Bit(std::strerror(errno))));
+    throw accessError(toDeskPath, errno);
 }
 
 namespace {
@@ -97,12 +100,6 @@ QString withoutTrailingSeparators(QString t)
     while (t.size() > 1 && (t.endsWith(QLatin1Char('/')) || t.endsWith(QLatin1Char('\\'))))
         t.chop(1);
     return t;
-}
-
-Error accessError(const QString &deskPath, int why)
-{
-    return Error(75, QStringLiteral("Path/File access error: %1 (%2)")
-                         .arg(deskPath, QString::fromLocal8Bit(std::strerror(why))));
 }
 
 // A folder that is really a folder (not a link to one) and the user's own.

@@ -2,10 +2,16 @@
 // Files as the desk names them. Paths are built the way the clerk types them
 // on the panel, with "\" between folders; here they meet the file system.
 
+#include "common/Error.h"
+
 #include <QString>
 #include <utility>
 
 namespace nv::fs {
+
+// The desk's error for a file the system refused: number 75, the path and
+// the system's reason (errno `why`).
+Error accessError(const QString &deskPath, int why);
 
 // "\" becomes "/" so that a path typed for the desk names a real file; a
 // doubled separator stays harmless.
