@@ -126,8 +126,6 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
         ASSERT_EQ(all[i].from, all[i - 1].to + 1) << "a gap after " << all[i - 1].to;
 }
 
-} // namespace
-
 // ---- the end-of-day dispatch killed at random --------------------------------
 //
 // The real host program runs the dispatch over a log of a few thousand ready
@@ -143,8 +141,6 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
 // Yes). Between kills some documents are handed back (un-marked) and new
 // ones come in, so every run has work; a last run to the end marks
 // everything.
-
-namespace {
 
 constexpr int DispatchDocuments = 5000;
 constexpr int DispatchKills = 50;

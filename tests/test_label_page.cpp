@@ -116,32 +116,26 @@ struct Log : ::testing::Test {
         doc(ref, v);
     }
 
-    QByteArray layoutBytes(bool compact, int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
-                           const SenderDetails &s)
+    enum Layout { Classic, Compact };
+    // The label of parcel `packNum` of document `ref`, coded 5000-02, as `layout` writes it.
+    QByteArray layoutBytes(Layout layout, int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
+                           const SenderDetails &s = {})
     {
         db::Database d = db::Database::open(log);
         db::Recordset r = d.openRecordset(localdb::BuildSQL(QString::number(ref), 8), db::RecordsetType::Snapshot);
         EXPECT_FALSE(r.eof());
         const QString out = dir.path() + u"/label.htm"_s;
         TextWriter w(out);
-        (compact ? CreateHTMLLabelPage1 : CreateHTMLLabelPage)(w, r, u"5000-02"_s, Bitmap, packNum, logo, showSender,
-                                                                showBarcode, s);
+        (layout == Compact ? CreateHTMLLabelPage1 : CreateHTMLLabelPage)(w, r, u"5000-02"_s, Bitmap, packNum, logo, showSender, showBarcode, s);
         w.close();
         return test::readBytes(out);
     }
-    QStringList classic(int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
-                        const SenderDetails &s = {})
+    QStringList label(Layout layout, int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
+                      const SenderDetails &s = {})
     {
-        return linesOf(layoutBytes(false, ref, packNum, logo, showSender, showBarcode, s));
-    }
-    QStringList compact(int ref, int packNum, const QString &logo, bool showSender, bool showBarcode,
-                        const SenderDetails &s = {})
-    {
-        return linesOf(layoutBytes(true, ref, packNum, logo, showSender, showBarcode, s));
+        return linesOf(layoutBytes(layout, ref, packNum, logo, showSender, showBarcode, s));
     }
 };
-
-} // namespace
 
 // ---- classic layout -------------------------------------------------------
 
@@ -189,7 +183,7 @@ TEST_F(Log, ClassicLabelLineByLine)
  </tr>
 </table>
 )");
-    EXPECT_EQ(classic(101, 2, {}, true, true, sender({{0, "נורבק בע\"מ"}, {1, "תל אביב"}, {2, "הברזל"}, {7, "03-1234567"}})),
+    EXPECT_EQ(label(Classic, 101, 2, {}, true, true, sender({{0, "נורבק בע\"מ"}, {1, "תל אביב"}, {2, "הברזל"}, {7, "03-1234567"}})),
               expected);
 }
 
@@ -219,14 +213,13 @@ TEST_F(Log, ClassicPalletWithNullAndBlankFieldsNoSenderNoBarcode)
  </tr>
 </table>
 )");
-    EXPECT_EQ(classic(102, 1, {}, false, false), expected);
+    EXPECT_EQ(label(Classic, 102, 1, {}, false, false), expected);
 }
 
 TEST_F(Log, ClassicSenderBlockLogoStandsForTheNameAndAbsentDetailsAreLeftOut)
 {
     fullDoc(103);
-    const QStringList withLogo =
-        classic(103, 1, u"/srv/O'Brien/logo.jpg"_s, true, false, sender({{0, "נורבק"}, {8, "דחוף"}}));
+    const QStringList withLogo = label(Classic, 103, 1, u"/srv/O'Brien/logo.jpg"_s, true, false, sender({{0, "נורבק"}, {8, "דחוף"}}));
     EXPECT_TRUE(containsRun(withLogo, block(R"(
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
     <tr><td>שם השולח:</td><td><img src='/srv/O&#39;Brien/logo.jpg' border='0'></td></tr>
@@ -237,7 +230,7 @@ TEST_F(Log, ClassicSenderBlockLogoStandsForTheNameAndAbsentDetailsAreLeftOut)
     EXPECT_FALSE(joined(withLogo).contains(u"נורבק"_s)) << "the logo replaces the name";
 
     // Without a logo and without a name the block holds only what is there.
-    EXPECT_TRUE(containsRun(classic(103, 1, {}, true, false, sender({{8, "דחוף"}})), block(R"(
+    EXPECT_TRUE(containsRun(label(Classic, 103, 1, {}, true, false, sender({{8, "דחוף"}})), block(R"(
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>
     <tr>
      <td class=Ttl1>הערות:</td>)")));
@@ -246,11 +239,11 @@ TEST_F(Log, ClassicSenderBlockLogoStandsForTheNameAndAbsentDetailsAreLeftOut)
 TEST_F(Log, CashOnDeliveryWithoutAmountOrDateShowsOnlyThePaymentMethod)
 {
     fullDoc(104, {{"CODValue", 0.0}, {"CODDate", QVariant()}, {"CODRemark", QVariant()}});
-    EXPECT_TRUE(containsRun(classic(104, 1, {}, false, false), block(R"(
+    EXPECT_TRUE(containsRun(label(Classic, 104, 1, {}, false, false), block(R"(
     <tr><td>צורת תשלום:</td><td colspan=3>גוביינא</td></tr>
     <tr>
      <td>מספר מסמך:</td>)")));
-    EXPECT_TRUE(containsRun(compact(104, 1, {}, false, false), block(R"(
+    EXPECT_TRUE(containsRun(label(Compact, 104, 1, {}, false, false), block(R"(
     <tr><td colspan='2'>צורת תשלום: גוביינא</td></tr>
     <tr>
      <td>מספר מסמך: 104</td>)")));
@@ -261,8 +254,8 @@ TEST_F(Log, ValuesNeverBecomeMarkupAndLinesOfFreeTextStayApart)
     fullDoc(105, {{"CustName", u"Cohen <Ltd> & Sons"_s}, {"Address1", u"הרצל 5\r\nדירה 3"_s},
                   {"Remarks", u"שורה 1\r\nשורה 2"_s}, {"CargoDetails", u"a<b\rc"_s}, {"CODRemark", u"x&y"_s}});
     const SenderDetails s = sender({{0, "A&B <Co>"}, {3, "5<6"}});
-    for (const QStringList &label : {classic(105, 1, {}, true, false, s), compact(105, 1, {}, true, false, s)}) {
-        const QString all = joined(label);
+    for (Layout layout : {Classic, Compact}) {
+        const QString all = joined(label(layout, 105, 1, {}, true, false, s));
         // CR becomes <br>, LF stays.
         for (const char *shown : {">Cohen &lt;Ltd&gt; &amp; Sons</td>", ">הרצל 5<br>\nדירה 3</td>",
                                   ">שורה 1<br>\nשורה 2</td>", ">a&lt;b<br>c</td>", "x&amp;y</td>", "A&amp;B &lt;Co&gt;</td>"})
@@ -275,7 +268,7 @@ TEST_F(Log, ValuesNeverBecomeMarkupAndLinesOfFreeTextStayApart)
 TEST_F(Log, LabelFileIsWindows1255WithCarriageReturnLineFeed)
 {
     fullDoc(106, {{"Address1", u"א\r\nב"_s}});
-    const QByteArray bytes = layoutBytes(false, 106, 1, {}, false, false, {});
+    const QByteArray bytes = layoutBytes(Classic, 106, 1, {}, false, false);
     // "רחוב:" in windows-1255, then the address: א, <br>, the kept LF, ב.
     EXPECT_TRUE(bytes.contains(QByteArray("    <tr>\r\n     <td>\xF8\xE7\xE5\xE1:</td>\r\n")));
     EXPECT_TRUE(bytes.contains(QByteArray("     <td class=Ttl3>\xE0<br>\n\xE1</td>\r\n")));
@@ -348,37 +341,36 @@ TEST_F(Log, CompactLabelLineByLine)
  </tr>
 </table>
 )");
-    EXPECT_EQ(compact(107, 1, u"/tmp/logo.gif"_s, true, true, s), expected);
+    EXPECT_EQ(label(Compact, 107, 1, u"/tmp/logo.gif"_s, true, true, s), expected);
 }
 
 TEST_F(Log, CompactWithoutSenderHasNoDateAndJoinsBothPhones)
 {
-    fullDoc(108, {{"Plates", true}, {"Packs", 12}, {"CODDate", QDateTime(QDate(2006, 4, 1), QTime(0, 0))},
-                  {"CODValue", QVariant()}});
-    const QStringList label = compact(108, 1, u"/tmp/logo.gif"_s, false, false);
-    EXPECT_FALSE(joined(label).contains(u"04/03/2006"_s)) << "the date belongs to the sender block";
-    EXPECT_FALSE(joined(label).contains(u"logo.gif"_s));
-    EXPECT_EQ(label.mid(0, 3), block(R"(
+    fullDoc(108, {{"Plates", true}, {"Packs", 12}, {"CODDate", QDateTime(QDate(2006, 4, 1), QTime(0, 0))}, {"CODValue", QVariant()}});
+    const QStringList lines = label(Compact, 108, 1, u"/tmp/logo.gif"_s, false, false);
+    EXPECT_FALSE(joined(lines).contains(u"04/03/2006"_s)) << "the date belongs to the sender block";
+    EXPECT_FALSE(joined(lines).contains(u"logo.gif"_s));
+    EXPECT_EQ(lines.mid(0, 3), block(R"(
 <table width='100%' height='100%' border='0' cellpadding='0' cellspacing='0' dir='rtl'>
  <tr><td colspan=2>
    <table width='100%' border='0' cellpadding='1' cellspacing='0' dir='rtl'>)"));
-    EXPECT_TRUE(label.contains(u"     <td class=Ttl2>03-5551234, 050-1234567</td>"_s));
-    EXPECT_TRUE(label.contains(u"     <td colspan='2' class=Ttl2>משטח: 1 חבילות במשטח: 12</td>"_s));
-    EXPECT_TRUE(containsRun(label, block("    <tr><td></td><td>תאריך לתשלום: 01/04/2006</td></tr>")));
+    EXPECT_TRUE(lines.contains(u"     <td class=Ttl2>03-5551234, 050-1234567</td>"_s));
+    EXPECT_TRUE(lines.contains(u"     <td colspan='2' class=Ttl2>משטח: 1 חבילות במשטח: 12</td>"_s));
+    EXPECT_TRUE(containsRun(lines, block("    <tr><td></td><td>תאריך לתשלום: 01/04/2006</td></tr>")));
 }
 
 TEST_F(Log, CompactOneCharacterPhoneIsNotGluedToTheMobile)
 {
     fullDoc(109, {{"Phone", u"-"_s}, {"Mobile", u"0501234567"_s}});
-    EXPECT_TRUE(compact(109, 1, {}, false, false).contains(u"     <td class=Ttl2>0501234567</td>"_s));
+    EXPECT_TRUE(label(Compact, 109, 1, {}, false, false).contains(u"     <td class=Ttl2>0501234567</td>"_s));
     fullDoc(110, {{"Phone", u"-"_s}, {"Mobile", QVariant()}});
-    EXPECT_FALSE(joined(compact(110, 1, {}, false, false)).contains(u"טלפונים"_s));
+    EXPECT_FALSE(joined(label(Compact, 110, 1, {}, false, false)).contains(u"טלפונים"_s));
 }
 
 TEST_F(Log, CompactSenderWithoutDetailsKeepsItsFrame)
 {
     fullDoc(111);
-    EXPECT_TRUE(containsRun(compact(111, 1, {}, true, false, sender({})), block(R"(
+    EXPECT_TRUE(containsRun(label(Compact, 111, 1, {}, true, false, sender({})), block(R"(
  <tr>
   <td>
   </td>
@@ -403,8 +395,6 @@ TEST_F(Log, CompactSenderWithoutDetailsKeepsItsFrame)
 }
 
 // ---- the page ---------------------------------------------------------------
-
-namespace {
 
 const char *const PageHead = R"(
 <HTML>
@@ -470,23 +460,23 @@ struct Page : Log {
 
 } // namespace
 
-TEST_F(Page, HeadOnlyWhenTheDocumentIsNotInTheLog)
+TEST_F(Page, HeadOnlyWhenTheDocumentIsNotInTheLogWithFontSizesThatFallBackAndPrintingItselfWhenNobodyPrintsIt)
 {
-    panel.fontSize1 = u" 12 "_s;
-    panel.fontSize3 = u"16"_s;
-    run("999", 0, true);
-    EXPECT_EQ(pageLines(), head("12", "16", false)) << "no label, no closing tags";
-    EXPECT_TRUE(said.isEmpty());
-    EXPECT_EQ(filesInTemp(), QStringList{LabelPageName});
-}
-
-TEST_F(Page, FontSizesThatAreNoNumberFallBackAndOnlyAPageNobodyPrintsPrintsItself)
-{
-    for (const auto &[s1, s3] : {std::pair{"abc", ""}, std::pair{"0", "-3"}}) {
-        panel.fontSize1 = QString::fromLatin1(s1);
-        panel.fontSize3 = QString::fromLatin1(s3);
-        run("999", 0, false, false, false);
-        EXPECT_EQ(pageLines(), head("11", "14", true)) << s1 << "/" << s3;
+    // Font sizes as typed, whether barcodes are shown and the desk prints
+    // the page, and the sizes the head must show.
+    const struct {
+        const char *s1, *s3;
+        bool barcodeAndAutoPrint;
+        const char *shown1, *shown3;
+    } cases[] = {{" 12 ", "16", true, "12", "16"}, {"abc", "", false, "11", "14"}, {"0", "-3", false, "11", "14"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s1 << "/" << c.s3);
+        panel.fontSize1 = QString::fromLatin1(c.s1);
+        panel.fontSize3 = QString::fromLatin1(c.s3);
+        run("999", 0, c.barcodeAndAutoPrint, false, c.barcodeAndAutoPrint);
+        EXPECT_EQ(pageLines(), head(c.shown1, c.shown3, !c.barcodeAndAutoPrint)) << "no label, no closing tags";
+        EXPECT_TRUE(said.isEmpty());
+        EXPECT_EQ(filesInTemp(), QStringList{LabelPageName});
     }
 }
 

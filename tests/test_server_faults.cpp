@@ -179,16 +179,10 @@ struct FaultDesk : LabelDesk {
     }
 };
 
-} // namespace
-
 // ============================================================================
 // The mail server refuses or hangs up
 
-namespace {
-
 struct MailFaults : FaultDesk {};
-
-} // namespace
 
 TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarrier)
 {
@@ -235,8 +229,6 @@ TEST_F(MailFaults, AServerThatHangsUpInTheMiddleOfAMessageLeavesOnlyThatCarrierU
 
 // ============================================================================
 // The ERP server stops in the middle of a read, or is down
-
-namespace {
 
 // A PostgreSQL of this test's own, in a folder of the build tree named by
 // the test (so a cluster a crashed run left behind goes at the next start),
@@ -364,8 +356,6 @@ struct ErpFaults : FaultDesk {
     }
 };
 
-} // namespace
-
 TEST_F(ErpFaults, ADocumentReadCutByTheServerStoppingLeavesTheLogAsItWas)
 {
     choose(1001);
@@ -416,8 +406,6 @@ TEST_F(ErpFaults, ACarrierScanCutByTheServerStoppingLeavesTheCarriersAsTheyWere)
 // ============================================================================
 // A print queue that turns jobs away
 
-namespace {
-
 const QString Closed = u"Closed_Printer"_s;
 
 // The queue exists from before the desk starts, so its printer list shows
@@ -437,8 +425,6 @@ struct RefusingQueue : FaultDesk {
         FaultDesk::SetUp();
     }
 };
-
-} // namespace
 
 TEST_F(RefusingQueue, ARefusedJobIsOneFaultTheDefaultComesBackAndThePdfStays)
 {
@@ -461,8 +447,6 @@ TEST_F(RefusingQueue, ARefusedJobIsOneFaultTheDefaultComesBackAndThePdfStays)
 // ============================================================================
 // An output folder that cannot be written, and a disk that fills up
 
-namespace {
-
 // Fills the file system of `folder` until `kb` KB are left.
 void fillLeaving(const QString &folder, int kb)
 {
@@ -481,8 +465,6 @@ void fillLeaving(const QString &folder, int kb)
 struct FolderFaults : FaultDesk {
     QString mounted() const { return dir.filePath(u"mnt"_s); }
 };
-
-} // namespace
 
 TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
 {
@@ -652,3 +634,5 @@ TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPictureP
         }
     }
 }
+
+} // namespace
