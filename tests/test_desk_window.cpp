@@ -9,6 +9,7 @@
 #include "LogRows.h"
 #include "MailServer.h"
 #include "PanelValues.h"
+#include "Shown.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 #include "app/Host.h"
@@ -358,13 +359,7 @@ struct DeskWindow : ::testing::Test {
     Panel &panel() { return card->panel(); }
     QString log() const { return logFolder + QStringLiteral("/nvship.ndb"); }
     QString lastText() const { return seam.messages().isEmpty() ? QString() : seam.messages().last().text; }
-    std::string shown() const
-    {
-        QStringList l;
-        for (const ShownMessage &m : seam.messages())
-            l << m.title + QStringLiteral(": ") + m.text;
-        return l.join(QStringLiteral(" | ")).toStdString();
-    }
+    std::string shown() const { return test::shown(seam, {}, QStringLiteral(" | ")).toStdString(); }
     QVariant value(const QString &sql, const char *field) { return test::logValue(log(), sql, field); }
     // A field of the document read in the day, and of its carrier.
     QVariant doc(const char *field) { return value(QStringLiteral("Select * ") + docWhere, field); }

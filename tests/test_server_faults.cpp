@@ -530,19 +530,6 @@ TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
     }
 }
 
-TEST_F(FolderFaults, AReadOnlyOutboxMarksNothingAndSaysWhichFolder)
-{
-    Mount ro(mounted(), MS_RDONLY, "size=1m");
-    MOUNT_OR_SKIP(ro);
-    dispatching(3, North, out, u"north@carrier.example"_s);
-    ready(3, 100, 2);
-    mailTo(25, mounted());
-    ASSERT_TRUE(desk->click(u"ExcelButt"_s));
-
-    EXPECT_TRUE(oneSaying(desk.seam, Fault, {mounted()}));
-    EXPECT_EQ(markedCount(), 0);
-    EXPECT_EQ(closingText(), Closing + Undispatched + North);
-}
 
 TEST_F(FolderFaults, AReadOnlyTemporaryFolderStopsTheLabelRunWithOneFault)
 {
@@ -584,12 +571,18 @@ TEST_F(FolderFaults, AFullDiskLeavesNoTransferFileOrCsvAndMarksNothing)
     }
 }
 
-TEST_F(FolderFaults, AFullOutboxKeepsNoHalfMessageAndMarksNothing)
+// An outbox that is read-only (true), or too small for a message of 400
+// documents.
+struct FolderFaultsInOutbox : FolderFaults, ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ReadOnlyOrFull, FolderFaultsInOutbox, ::testing::Bool());
+
+TEST_P(FolderFaultsInOutbox, KeepsNoHalfMessageMarksNothingAndSaysWhichFolder)
 {
-    Mount full(mounted(), 0, "size=64k");
-    MOUNT_OR_SKIP(full);
+    Mount m(mounted(), GetParam() ? MS_RDONLY : 0, GetParam() ? "size=1m" : "size=64k");
+    MOUNT_OR_SKIP(m);
     dispatching(3, North, out, u"north@carrier.example"_s);
-    ready(3, 1000, 400);
+    ready(3, 1000, GetParam() ? 2 : 400);
     mailTo(25, mounted());
     ASSERT_TRUE(desk->click(u"ExcelButt"_s));
 
