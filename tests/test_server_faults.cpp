@@ -564,8 +564,7 @@ TEST_F(FolderFaults, AFullDiskLeavesNoTransferFileOrCsvAndMarksNothing)
         ASSERT_TRUE(desk->click(u"ExcelButt"_s));
         EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {u"No space left"_s}));
         const QStringList left = filesIn(mounted()).filter(QRegularExpression(u"^(?!ballast)"_s));
-        EXPECT_TRUE(left.isEmpty()) << "no file under its name, no passing file taking the space: "
-                                    << left.join(u' ').toStdString();
+        EXPECT_TRUE(left.isEmpty()) << "no file under its name, no passing file taking the space: " << left.join(u' ').toStdString();
         EXPECT_EQ(markedCount(u" And Reference1 < 5000"_s), 0);
         EXPECT_TRUE(closingText().endsWith(Undispatched + North)) << closingText().toStdString();
     }
