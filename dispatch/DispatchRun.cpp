@@ -1,5 +1,6 @@
 #include "dispatch/DispatchRun.h"
 
+#include "common/BidiText.h"
 #include "common/FieldHelpers.h"
 #include "dispatch/DispatchLock.h"
 #include "dispatch/MailJournal.h"
@@ -249,7 +250,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
         }
         return Step::NotDispatched;
     }
-    say(QStringLiteral("משלוח הקובץ הסתיים. יש לודא יציאת הקובץ באאוטלוק."));
+    say(QStringLiteral("משלוח הקובץ הסתיים. יש לודא יציאת הקובץ ") + mailPlace() + u'.');
     say(QStringLiteral("רושם ביומן. נא להמתין"));
     try {
         marks->commit();
@@ -288,9 +289,19 @@ bool DispatchRun::mailed(const CarrierRow &c, const QString &path)
     }
 }
 
+QString DispatchRun::mailPlace() const
+{
+    if (!s_.transport.outbox.isEmpty())
+        return QStringLiteral("בתיקיית הדואר היוצא ") + leftToRight(fs::nativePath(s_.transport.outbox));
+    return QStringLiteral("בשרת הדואר ") + leftToRight(s_.transport.server);
+}
+
 void DispatchRun::closing()
 {
-    QString text = QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.");
+    // Where the mail went: the server it was handed to or the outbox folder
+    // it waits in. Without mail the files are only in their folders.
+    QString text = s_.emailOK ? QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים ") + mailPlace() + u'.'
+                              : QStringLiteral("משלוח הקבצים הסתיים. הקבצים לא נשלחו בדואר: הם נשמרו בתיקיות המשלחים.");
     if (!undispatched_.isEmpty())
         text += QStringLiteral("\r\nמשלחים שלא נשלח להם קובץ: ") + undispatched_.join(QStringLiteral(", "));
     for (const QString &clash : std::as_const(clashes_))

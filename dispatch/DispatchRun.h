@@ -52,6 +52,9 @@ public:
     const QString &logPath() const { return log_; }
 
 private:
+    // Where this run's mail goes, as the clerk is told: "בשרת הדואר ..." or
+    // "בתיקיית הדואר היוצא ...".
+    QString mailPlace() const;
     enum class Step { Done, NotDispatched, EndRun };
     Step carrier(const CarrierRow &c);
     BuildResult build(const CarrierRow &c, const QString &path, qint32 fileNum);

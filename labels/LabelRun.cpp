@@ -1,5 +1,6 @@
 #include "labels/LabelRun.h"
 
+#include "common/BidiText.h"
 #include "common/Error.h"
 #include "labels/DefaultPrinter.h"
 #include "localdb/Numbering.h"
@@ -13,14 +14,6 @@
 #include <thread>
 
 namespace nv::labels {
-
-namespace {
-
-// A path inside a Hebrew line, kept left to right as a path reads; its
-// slashes would otherwise be moved to the far end.
-QString leftToRight(const QString &text) { return QChar(0x2066) + text + QChar(0x2069); }
-
-} // namespace
 
 QString LabelPdfFor(const QString &pagePath)
 {

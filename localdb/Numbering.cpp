@@ -72,6 +72,17 @@ qint16 GetDefaultCarrier(const QString &logPath, UiSeam &ui)
     return Field2Int(r.value(QStringLiteral("TrnspCode")));
 }
 
+bool HasDocument(const QString &logPath, const QString &ref1, qint16 docType)
+{
+    if (!fs::fileExists(logPath))
+        return false;
+    RequireDocumentNumber(ref1);
+    Database d = Database::open(logPath);
+    return !d.openRecordset(QStringLiteral("Select DocID From tDocs Where ") + documentCondition(ref1, docType),
+                            RecordsetType::Snapshot)
+                .eof();
+}
+
 void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, UiSeam &ui)
 {
     if (!fs::fileExists(logPath))

@@ -16,6 +16,10 @@ namespace nv::localdb {
 // to send. A second call never renumbers.
 void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, UiSeam &ui);
 
+// Whether the log holds the document of type `docType` and number `ref1`
+// (a plain number); false without a log.
+bool HasDocument(const QString &logPath, const QString &ref1, qint16 docType);
+
 // One above the highest number issued over all carriers, or `fromUPSNum`
 // when none was; 0 without a log.
 double GetNewShipNum(const QString &logPath, double fromUPSNum);

@@ -2,6 +2,7 @@
 
 #include "shell/CardDispatch.h"
 #include "shell/DefinitionsFile.h"
+#include "shell/RightToLeft.h"
 
 #include "common/FieldHelpers.h"
 #include "localdb/LogFile.h"
@@ -35,6 +36,30 @@ namespace {
 const QString Fault = QStringLiteral("תקלה");
 const QString Notice = QStringLiteral("הודעה");
 const QString ErrorTitle = QStringLiteral("שגיאה");
+
+// Passes everything on to the seam it wraps; a stop or warning box first
+// clears the status line (the command that shows it is ending, or going on
+// past a fault, and will say so itself).
+class RefusalWatch : public UiSeam {
+public:
+    RefusalWatch(UiSeam &inner, std::function<void()> onRefusal) : inner_(inner), onRefusal_(std::move(onRefusal)) {}
+    int msgBox(const QString &text, int flags, const QString &title) override
+    {
+        const int icon = flags & 0x70;
+        if (icon == mb::Critical || icon == mb::Exclamation)
+            onRefusal_();
+        return inner_.msgBox(text, flags, title);
+    }
+    std::optional<QString> fileDialog(const FileDialogRequest &r) override { return inner_.fileDialog(r); }
+    void doEvents() override { inner_.doEvents(); }
+    void showModal(QDialog &w) override { inner_.showModal(w); }
+    void showPage(const QString &p, const QString &t) override { inner_.showPage(p, t); }
+    bool confirmPrint(const QString &p, const QString &t) override { return inner_.confirmPrint(p, t); }
+
+private:
+    UiSeam &inner_;
+    std::function<void()> onRefusal_;
+};
 } // namespace
 
 Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
@@ -45,6 +70,8 @@ Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
         ownedUi_ = std::make_unique<DesktopSeam>(this);
         ui_ = ownedUi_.get();
     }
+    watchedUi_ = std::make_unique<RefusalWatch>(*ui_, [this] { showStatus(QString()); });
+    ui_ = watchedUi_.get();
     if (services.settings) {
         settings_ = services.settings;
     } else {
@@ -54,6 +81,7 @@ Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(QFont(QStringLiteral("Arial"), 10));
     panel_.build(this);
+    keepCaptionsInWidgetDirection(this);
     wireCommands();
     UserControl_Initialize();
 }
@@ -213,6 +241,9 @@ void Card::wireCommands()
     addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
     addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
     addCommand(p.CmdStop, [this] { CmdStop_Click(); });
+    // A number typed and Enter reads the document, as the clerk expects of
+    // the box the day starts in.
+    connect(p.txtInvNum, &QLineEdit::returnPressed, p.ShowTransButt, &QPushButton::click);
 }
 
 bool Card::click(const QString &controlName)
@@ -526,10 +557,24 @@ void Card::ShowTransButt_Click()
         panel_.Message1->setText(QStringLiteral("קריאת הנתונים נכשלה"));
         return;
     }
-    if (!StopRequested) {
+    // A number the ERP does not know (and the log never held) leaves
+    // nothing to edit: an empty editor would take edits to nowhere.
+    if (!StopRequested && documentFound(PermDBFile, number, docType)) {
         panel_.Message1->setText(QStringLiteral("קריאת הנתונים הסתיימה"));
         openDocumentEditor();
     }
+}
+
+bool Card::documentFound(const QString &logPath, const QString &number, qint16 docType)
+{
+    if (localdb::HasDocument(logPath, number, docType))
+        return true;
+    const int entry = panel_.cmbDocType->findData(int(docType));
+    const QString type = entry >= 0 ? panel_.cmbDocType->itemText(entry) : QStringLiteral("מסמך");
+    ui_->msgBox(QStringLiteral("%1 מספר %2 לא נמצא. יש לבדוק את סוג המסמך ואת מספרו.").arg(type, number.trimmed()),
+                mb::OKOnly | mb::Exclamation, Notice);
+    panel_.Message1->setText(QStringLiteral("המסמך לא נמצא"));
+    return false;
 }
 
 void Card::ImgLast_Click()

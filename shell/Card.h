@@ -159,6 +159,9 @@ private:
     labels::LabelRunSettings labelRunSettings() const;
     // Message1, painted at once for runs that do not let events run.
     void showStatus(const QString &text);
+    // The document of the panel is in the log; otherwise the clerk is told
+    // which one was not found and the status line says so.
+    bool documentFound(const QString &logPath, const QString &number, qint16 docType);
     [[noreturn]] void notAvailable(const char *member) const;
 
     // Definitions files opened by SetGetFileParams, by their file number.
@@ -170,6 +173,10 @@ private:
 
     Panel panel_;
     std::unique_ptr<UiSeam> ownedUi_;
+    // The seam the desk talks through: the host's (or its own), with the
+    // status line cleared whenever a refusal or fault is shown, so a
+    // stopped command never leaves "working" on the line.
+    std::unique_ptr<UiSeam> watchedUi_;
     std::unique_ptr<SettingsStore> ownedSettings_;
     UiSeam *ui_ = nullptr;
     SettingsStore *settings_ = nullptr;

@@ -9,6 +9,9 @@
 #include "labels/LabelPage.h"
 #include "labels/LabelRun.h"
 #include "labels/PrinterFunctions.h"
+#include "common/FieldHelpers.h"
+#include "localdb/Numbering.h"
+#include "platform/FileSystem.h"
 #include "localdb/Schema.h"
 
 #include <QCheckBox>
@@ -99,7 +102,14 @@ void Card::PrintButt_Click()
     // settings name, as its other commands do.
     if (PermDBFile.isEmpty())
         PermDBFile = localdb::logPathFor(panel_.txtDBLocation->text());
-    labels::LabelRun(labelRunSettings(), *ui_, [this](const QString &text) { showStatus(text); }).run();
+    const labels::LabelRunSettings settings = labelRunSettings();
+    // Labels of a document the log does not hold would be a blank page
+    // passed off as ready. A number that is no plain number is the run's
+    // own refusal to make.
+    if (settings.docType && IsWholeNumber(settings.reference.trimmed()) && fs::fileExists(PermDBFile)
+        && !documentFound(PermDBFile, settings.reference, *settings.docType))
+        return;
+    labels::LabelRun(settings, *ui_, [this](const QString &text) { showStatus(text); }).run();
 }
 
 void Card::showStatus(const QString &text)

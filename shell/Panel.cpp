@@ -3,6 +3,7 @@
 #include "labels/LabelLayouts.h"
 
 #include "sbo/DocTypes.h"
+#include "shell/DateBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,10 +41,20 @@ QLineEdit *textBox(Panel &p, const QString &name, const QString &text = QString(
     return e;
 }
 
+// A box for a folder, a file or an address: room for a whole path.
+QLineEdit *pathBox(Panel &p, const QString &name, const QString &text = QString())
+{
+    QLineEdit *e = textBox(p, name, text);
+    e->setMinimumWidth(420);
+    return e;
+}
+
 QPushButton *button(Panel &p, const QString &name, const QString &caption)
 {
     auto *b = named(p, new QPushButton(caption), name);
     b->setMinimumHeight(30);
+    // Enter presses the focused button, as Space does.
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -74,18 +85,14 @@ QLabel *caption(Panel &p, const QString &name, const QString &text)
     return named(p, new QLabel(text), name);
 }
 
-QDateEdit *datePicker(Panel &p, const QString &name)
+QDateEdit *datePicker(Panel &p, const QString &name) { return named(p, new DateBox, name); }
+
+// The small caption between the two boxes of a pair ("עד", "פורט:").
+QLabel *between(const QString &text, QWidget *buddy)
 {
-    auto *d = named(p, new QDateEdit, name);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
-    // Day zero is the lowest value, so a picker can stand "unset" there.
-    d->setMinimumDate(QDate(1899, 12, 30));
-    d->setMaximumDate(QDate(9999, 12, 31));
-    // Digits run left to right in Hebrew too; laid out right to left, the
-    // picker would move the typed year into the day.
-    d->setLayoutDirection(Qt::LeftToRight);
-    return d;
+    auto *l = new QLabel(text);
+    l->setBuddy(buddy);
+    return l;
 }
 
 QWidget *row(std::initializer_list<QWidget *> widgets)
@@ -109,13 +116,26 @@ QWidget *buttonColumn(std::initializer_list<QWidget *> widgets)
     return w;
 }
 
+// Beyond this a wider window leaves the page's controls as they are: boxes
+// a metre wide only spread the eye over empty space.
+constexpr int PageBodyMaxWidth = 860;
+
 QWidget *page(QFormLayout *&form)
 {
     auto *w = new QWidget;
-    auto *outer = new QVBoxLayout(w);
-    form = new QFormLayout;
+    auto *outer = new QHBoxLayout(w);
+    auto *body = new QWidget;
+    body->setMaximumWidth(PageBodyMaxWidth);
+    form = new QFormLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    outer->addLayout(form);
+    // A box is as wide as what it holds asks for; the folders and
+    // addresses are given more room where they are made.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    // The body takes the room up to its width; what is left stays empty,
+    // on the side where the lines end.
+    outer->addWidget(body, 1, Qt::AlignTop);
+    outer->addStretch(0);
     return w;
 }
 
@@ -172,7 +192,7 @@ void Panel::build(QWidget *owner)
     txtDelToRef = textBox(p, QStringLiteral("txtDelToRef"));
     cmdDelLog = button(p, QStringLiteral("cmdDelLog"), QStringLiteral("אפס משלוח"));
     f->addRow(caption(p, QStringLiteral("lblDelRef"), QStringLiteral("טווח אסמכתאות לאיפוס משלוח:")),
-              row({txtDelFromRef, txtDelToRef, cmdDelLog}));
+              row({txtDelFromRef, between(QStringLiteral("עד"), txtDelToRef), txtDelToRef, cmdDelLog}));
     cmdCarrier = button(p, QStringLiteral("cmdCarrier"), QStringLiteral("הגדרות משלחים"));
     cmdReadTrnsp = button(p, QStringLiteral("cmdReadTrnsp"), QStringLiteral("סריקת משלחים ב-SBO"));
     f->addRow(QString(), row({cmdCarrier, cmdReadTrnsp}));
@@ -191,10 +211,10 @@ void Panel::build(QWidget *owner)
 
     // Page 3
     QWidget *w3 = page(f);
-    txtDBLocation = textBox(p, QStringLiteral("txtDBLocation"), QStringLiteral("c:\\norvak"));
+    txtDBLocation = pathBox(p, QStringLiteral("txtDBLocation"), QStringLiteral("c:\\norvak"));
     txtDBLocation->setToolTip(QStringLiteral("Example: c:\\norvak"));
     f->addRow(caption(p, QStringLiteral("lblDBLocation"), QStringLiteral("מיקום יומן משלוחים:")), txtDBLocation);
-    txtLogo = textBox(p, QStringLiteral("txtLogo"));
+    txtLogo = pathBox(p, QStringLiteral("txtLogo"));
     imgLogo = picture(p, QStringLiteral("imgLogo"), QStringLiteral("…"), QStringLiteral("תמונת לוגו:"));
     f->addRow(caption(p, QStringLiteral("lblLogo"), QStringLiteral("תמונת לוגו:")), row({txtLogo, imgLogo}));
     cmdInitSystem = button(p, QStringLiteral("cmdInitSystem"), QStringLiteral("איתחול מערכת"));
@@ -205,8 +225,10 @@ void Panel::build(QWidget *owner)
     f->addRow(QString(), row({cmdGetFromFile, cmdSaveToFile}));
     txtSmtpServer = textBox(p, QStringLiteral("txtSmtpServer"));
     txtSmtpPort = textBox(p, QStringLiteral("txtSmtpPort"), QStringLiteral("25"));
+    txtSmtpPort->setMinimumWidth(60);
+    txtSmtpPort->setMaximumWidth(80);
     f->addRow(caption(p, QStringLiteral("lblSmtpServer"), QStringLiteral("שרת דואר יוצא (SMTP):")),
-              row({txtSmtpServer, txtSmtpPort}));
+              row({txtSmtpServer, between(QStringLiteral("פורט:"), txtSmtpPort), txtSmtpPort}));
     cmbSmtpSecurity = list(p, QStringLiteral("cmbSmtpSecurity"),
                            {QStringLiteral("ללא הצפנה"), QStringLiteral("STARTTLS"), QStringLiteral("TLS")});
     f->addRow(caption(p, QStringLiteral("lblSmtpSecurity"), QStringLiteral("הצפנה:")), cmbSmtpSecurity);
@@ -214,11 +236,11 @@ void Panel::build(QWidget *owner)
     txtSmtpPassword = textBox(p, QStringLiteral("txtSmtpPassword"));
     txtSmtpPassword->setEchoMode(QLineEdit::Password);
     f->addRow(caption(p, QStringLiteral("lblSmtpUser"), QStringLiteral("משתמש וסיסמה לדואר:")),
-              row({txtSmtpUser, txtSmtpPassword}));
-    txtSmtpSender = textBox(p, QStringLiteral("txtSmtpSender"));
+              row({txtSmtpUser, between(QStringLiteral("סיסמה:"), txtSmtpPassword), txtSmtpPassword}));
+    txtSmtpSender = pathBox(p, QStringLiteral("txtSmtpSender"));
     txtSmtpSender->setToolTip(QStringLiteral("Example: משלוחים <ship@example.com>"));
     f->addRow(caption(p, QStringLiteral("lblSmtpSender"), QStringLiteral("כתובת השולח:")), txtSmtpSender);
-    txtMailOutbox = textBox(p, QStringLiteral("txtMailOutbox"));
+    txtMailOutbox = pathBox(p, QStringLiteral("txtMailOutbox"));
     txtMailOutbox->setToolTip(QStringLiteral("כאשר מוגדרת תיקייה, הדואר נשמר בה כקבצי eml במקום להישלח"));
     f->addRow(caption(p, QStringLiteral("lblMailOutbox"), QStringLiteral("תיקיית דואר יוצא (במקום שליחה):")), txtMailOutbox);
     MainTab->addTab(w3, QStringLiteral("הגדרות כלליות"));
@@ -227,10 +249,10 @@ void Panel::build(QWidget *owner)
     QWidget *w4 = page(f);
     txtFromRef1 = textBox(p, QStringLiteral("txtFromRef1"));
     txtToRef1 = textBox(p, QStringLiteral("txtToRef1"));
-    f->addRow(caption(p, QStringLiteral("lblRef1"), QStringLiteral("טווח אסמכתאות:")), row({txtFromRef1, txtToRef1}));
+    f->addRow(caption(p, QStringLiteral("lblRef1"), QStringLiteral("טווח אסמכתאות:")), row({txtFromRef1, between(QStringLiteral("עד"), txtToRef1), txtToRef1}));
     dtFromDate1 = datePicker(p, QStringLiteral("dtFromDate(1)"));
     dtToDate1 = datePicker(p, QStringLiteral("dtToDate(1)"));
-    f->addRow(caption(p, QStringLiteral("lblDates"), QStringLiteral("טווח תאריכים:")), row({dtFromDate1, dtToDate1}));
+    f->addRow(caption(p, QStringLiteral("lblDates"), QStringLiteral("טווח תאריכים:")), row({dtFromDate1, between(QStringLiteral("עד"), dtToDate1), dtToDate1}));
     OptAllDocs[0] = named(p, new QRadioButton(QStringLiteral("כל המסמכים שבטווח")), QStringLiteral("OptAllDocs(0)"));
     OptAllDocs[1] = named(p, new QRadioButton(QStringLiteral("רק מסמכים שטרם הועברו")), QStringLiteral("OptAllDocs(1)"));
     auto *group = new QButtonGroup(owner);
@@ -303,6 +325,19 @@ void Panel::build(QWidget *owner)
     strip->addWidget(Message1, 1);
     strip->addWidget(ProgressFrame);
     outer->addLayout(strip);
+    followTheirCheckBoxes();
+}
+
+void Panel::followTheirCheckBoxes()
+{
+    // The carrier list counts only while "משלח:" is ticked, the header
+    // field only while the parcels come from a header field.
+    auto carrier = [this] { cmbCarrier->setEnabled(chkUseCarrier->checkState() == Qt::Checked); };
+    auto boxesField = [this] { txtBoxesFrom->setEnabled(cmbBoxesFrom->currentIndex() == BoxesFromHeaderField); };
+    QObject::connect(chkUseCarrier, &QCheckBox::stateChanged, cmbCarrier, carrier);
+    QObject::connect(cmbBoxesFrom, &QComboBox::currentIndexChanged, txtBoxesFrom, boxesField);
+    carrier();
+    boxesField();
 }
 
 QWidget *Panel::find(const QString &name) const
@@ -318,7 +353,14 @@ QWidget *Panel::find(const QString &name) const
 void Panel::setProgress(double fraction)
 {
     fraction = qBound(0.0, fraction, 1.0);
-    ProgressFill->setGeometry(0, 0, int(ProgressFrame->width() * fraction), ProgressFrame->height());
+    const int width = int(ProgressFrame->width() * fraction);
+    if (width == ProgressFill->width())
+        return;
+    // The fill stands at the side the window reads from.
+    const int x = ProgressFrame->layoutDirection() == Qt::RightToLeft ? ProgressFrame->width() - width : 0;
+    ProgressFill->setGeometry(x, 0, width, ProgressFrame->height());
+    // Runs keep the event loop waiting; the bar is painted as it moves.
+    ProgressFrame->repaint();
 }
 
 } // namespace nv

@@ -110,6 +110,13 @@ struct Panel {
     QWidget *find(const QString &name) const;
     // The fill of the progress bar, 0 to 1 of the frame's width.
     void setProgress(double fraction);
+    // cmbBoxesFrom's entry "שדה בכותרת:", whose field name txtBoxesFrom holds.
+    static constexpr int BoxesFromHeaderField = 3;
+
+private:
+    // Controls that count only while their check box (or list) says so are
+    // disabled otherwise.
+    void followTheirCheckBoxes();
 };
 
 } // namespace nv

@@ -51,4 +51,14 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The dispatch's closing message when its mail went to the server `server`,
+// or (with `outbox`) was left in that folder; the place keeps its own order.
+inline QString closingMessage(const QString &server, const QString &outbox = QString())
+{
+    const QString place = outbox.isEmpty() ? QStringLiteral("בשרת הדואר ") + QChar(0x2066) + server + QChar(0x2069)
+                                           : QStringLiteral("בתיקיית הדואר היוצא ") + QChar(0x2066) + outbox + QChar(0x2069);
+    return QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים ") + place + u'.';
+}
+inline const QString ClosingWithoutMail = QStringLiteral("משלוח הקבצים הסתיים. הקבצים לא נשלחו בדואר: הם נשמרו בתיקיות המשלחים.");
+
 } // namespace nv::test

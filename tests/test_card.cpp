@@ -7,6 +7,11 @@
 #include "platform/LocalDb.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +102,58 @@ TEST(SmallCommands, DocumentNumberSteps)
     d->click(QStringLiteral("Image4"));
     EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("-1"));
     EXPECT_TRUE(d.seam.messages().isEmpty());
+}
+
+TEST(SmallCommands, EnterReadsTheNumberAndPressesTheFocusedButton)
+{
+    Desk d;
+    d.ctl("txtDBLocation").setText(QStringLiteral("/nonexistent/nvship"));
+    QTest::keyClick(d->panel().txtInvNum, Qt::Key_Return);
+    EXPECT_EQ(d.lastText(), QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת")) << "Enter ran the read";
+    d.ctl("txtInvNum").setText(QString());
+    QTest::keyClick(d->panel().PrintButt, Qt::Key_Return);
+    EXPECT_EQ(d.lastText(), QStringLiteral("לא הוקלד מספר מסמך"));
+}
+
+TEST(SmallCommands, ARefusalLeavesNoWorkingTextOnTheStatusLine)
+{
+    Desk d;
+    d.ctl("txtDBLocation").setText(QStringLiteral("/nonexistent/nvship"));
+    d->click(QStringLiteral("ShowTransButt"));
+    EXPECT_EQ(d->panel().Message1->text(), QString()) << "not \"בודק מחיצות והגדרות\" after the refusal";
+}
+
+TEST(Panel, ControlsThatCountOnlyWhileTheirBoxSaysSoAreDisabledOtherwise)
+{
+    Desk d;
+    Panel &p = d->panel();
+    p.chkUseCarrier->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(p.cmbCarrier->isEnabled());
+    p.chkUseCarrier->setCheckState(Qt::Checked);
+    EXPECT_TRUE(p.cmbCarrier->isEnabled());
+    p.cmbBoxesFrom->setCurrentIndex(0);
+    EXPECT_FALSE(p.txtBoxesFrom->isEnabled());
+    p.cmbBoxesFrom->setCurrentIndex(3);
+    EXPECT_TRUE(p.txtBoxesFrom->isEnabled());
+}
+
+TEST(Panel, DatesReadDayFirstInAHebrewCalendarFromSunday)
+{
+    Desk d;
+    QDateEdit *from = d->panel().dtFromDate1;
+    from->setDate(QDate(2026, 12, 8));
+    EXPECT_EQ(from->text(), QStringLiteral("08/12/2026")) << "the right-to-left window must not turn the parts round";
+    EXPECT_EQ(from->calendarWidget()->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(from->calendarWidget()->locale().language(), QLocale::Hebrew);
+}
+
+TEST(Panel, TheProgressBarFillsFromTheRight)
+{
+    Desk d;
+    Panel &p = d->panel();
+    p.setProgress(0.5);
+    EXPECT_EQ(p.ProgressFill->width(), p.ProgressFrame->width() / 2);
+    EXPECT_EQ(p.ProgressFill->geometry().right(), p.ProgressFrame->width() - 1);
 }
 
 TEST(SmallCommands, EnableButtonsTouchesOnlyTheTwoButtons)

@@ -145,7 +145,7 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
 constexpr int DispatchDocuments = 5000;
 constexpr int DispatchKills = 50;
 const int DispatchCarriers[] = {3, 4, 5};
-const QString ClosingText = u"משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."_s;
+const QString ClosingText = test::closingMessage(u"127.0.0.1"_s);
 
 // The file types in cmbFileType's order, so a type is its list index too.
 using Kind = dispatch::FileType;

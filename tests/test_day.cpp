@@ -167,7 +167,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     panel().txtSuppCode->setText(u"4711"_s);
     click("ExcelButt");
     ASSERT_EQ(faults(), QString());
-    EXPECT_EQ(desk->lastText(), u"משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."_s);
+    EXPECT_EQ(desk->lastText(), test::closingMessage(u"127.0.0.1"_s));
 
     const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile);
     QMap<int, QSet<int>> refsByCarrier;

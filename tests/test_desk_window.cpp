@@ -77,6 +77,10 @@ struct DeskWindow : ::testing::Test {
     // screen, and closes it with its close button.
     void inWindow(QWidget *command, const std::function<void(QDialog &)> &steps)
     {
+        inWindowOpenedBy([command] { click(command); }, steps);
+    }
+    void inWindowOpenedBy(const std::function<void()> &open, const std::function<void(QDialog &)> &steps)
+    {
         seam.onNextModal([&](QDialog &window) {
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -86,7 +90,7 @@ struct DeskWindow : ::testing::Test {
             click(window.findChild<QPushButton *>(QStringLiteral("cmdClose")));
             EXPECT_FALSE(window.isVisible());
         });
-        click(command);
+        open();
     }
     QString docWhere, carrier;
 };
@@ -164,7 +168,13 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     const QString number = panel().txtInvNum->text();
     EXPECT_EQ(number, QStringLiteral("30070")) << "the demo's last delivery note";
     seam.clear();
-    inWindow(panel().ShowTransButt, [&](QDialog &editor) {
+    // Enter in the number box reads the document.
+    const auto typedAndEnter = [&] {
+        click(panel().txtInvNum);
+        QTest::keyClick(panel().txtInvNum, Qt::Key_Return);
+        settle();
+    };
+    inWindowOpenedBy(typedAndEnter, [&](QDialog &editor) {
         auto *reference = editor.findChild<QLineEdit *>(QStringLiteral("txtField(0)"));
         auto *packs = editor.findChild<QLineEdit *>(QStringLiteral("txtPacks"));
         ASSERT_TRUE(reference && packs);
@@ -227,7 +237,7 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     seam.clear();
     click(panel().ExcelButt);
     ASSERT_EQ(seam.messages().size(), 1) << shown();
-    EXPECT_EQ(lastText(), QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.")) << "every carrier got its file";
+    EXPECT_EQ(lastText(), test::closingMessage(QStringLiteral("127.0.0.1"))) << "every carrier got its file";
     const QString file = QStringLiteral("nvprlog%1.htm").arg(carrier);
     EXPECT_TRUE(QFile::exists(out + u'/' + file));
     const QJsonArray mail = test::mailFor(to);

@@ -28,7 +28,7 @@ using test::Fields;
 
 namespace {
 
-const QString Closing = QStringLiteral("משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק.");
+const QString Closing = test::closingMessage(QStringLiteral("127.0.0.1"));
 const QString Subject = QStringLiteral("קובץ משלוחים");
 const QString Body = QStringLiteral("רצב קובץ משלוחים מחברתנו");
 
@@ -185,7 +185,7 @@ TEST_F(Dispatch, TheTransferFileIsNamedByTheSupplierCodeAndGoesOutWithoutMail)
     EXPECT_TRUE(other.startsWith("0123       7         3         \r\n"));
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}, {101, 7}, {200, 7}}));
     EXPECT_TRUE(test::mailFor(a).isEmpty());
-    EXPECT_EQ(closingText(), Closing) << "the closing message stands with mail off too";
+    EXPECT_EQ(closingText(), test::ClosingWithoutMail) << "the closing message stands with mail off too, without a word of mail";
 }
 
 // ---- what stays unmarked -------------------------------------------------------

@@ -404,6 +404,24 @@ TEST_F(DemoDesk, ReadingADocumentFromThePanel)
     EXPECT_EQ(d->panel().Message1->text(), u"קריאת הנתונים הסתיימה"_s);
     ASSERT_EQ(logCount(d->PermDBFile, u"tDocs"_s), 1);
     EXPECT_EQ(logValue(d->PermDBFile, u"Select * From tDocs"_s, "TrnspCode").toInt(), 5);
+
+    // A number neither the ERP nor the log knows: said so by type and
+    // number, with no editor to edit nothing in and no labels to print.
+    bool editorOpened = false;
+    d.seam.onNextModal([&](QDialog &) { editorOpened = true; });
+    d.seam.clear();
+    d.ctl("txtInvNum").setText(u"999999"_s);
+    d->click(u"ShowTransButt"_s);
+    const QString notFound = d->panel().cmbDocType->currentText() + u" מספר 999999 לא נמצא. יש לבדוק את סוג המסמך ואת מספרו."_s;
+    EXPECT_EQ(d.lastText(), notFound);
+    EXPECT_EQ(d.seam.messages().size(), 1);
+    EXPECT_FALSE(editorOpened);
+    EXPECT_EQ(d->panel().Message1->text(), u"המסמך לא נמצא"_s);
+    d.seam.clear();
+    d->click(u"PrintButt"_s);
+    EXPECT_EQ(d.lastText(), notFound);
+    EXPECT_EQ(d->panel().Message1->text(), u"המסמך לא נמצא"_s) << "no run started";
+    EXPECT_EQ(logCount(d->PermDBFile, u"tDocs"_s), 1);
 }
 
 TEST_F(DemoDesk, ReadingWithoutALogOrAfterStop)

@@ -44,7 +44,7 @@ const bool onTestPrinters = useCupsServer();
 
 const QString Fault = u"תקלה"_s, ErrorTitle = u"שגיאה"_s;
 const QString North = u"שליחויות הצפון"_s, Fast = u"דואר מהיר"_s;
-const QString Closing = u"משלוח הקבצים הסתיים. יש לודא יציאת הקבצים באאוטלוק."_s;
+const QString Closing = test::closingMessage(u"127.0.0.1"_s);
 const QString Undispatched = u"\r\nמשלחים שלא נשלח להם קובץ: "_s;
 
 // Exactly one message under `title`, and it says each of `parts`.
@@ -479,7 +479,7 @@ TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
     EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {u"ups_spt.S3.7.txt"_s, u"Read-only"_s}));
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {101, 0}, {102, 0}, {200, 7}}));
     EXPECT_TRUE(QFile::exists(out + u"/ups_spt.S4.7.txt"_s));
-    EXPECT_EQ(closingText(), Closing + Undispatched + North);
+    EXPECT_EQ(closingText(), ClosingWithoutMail + Undispatched + North);
 }
 
 TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
@@ -588,7 +588,7 @@ TEST_P(FolderFaultsInOutbox, KeepsNoHalfMessageMarksNothingAndSaysWhichFolder)
     EXPECT_TRUE(oneSaying(desk.seam, Fault, {mounted()}));
     EXPECT_TRUE(filesIn(mounted()).isEmpty()) << filesIn(mounted()).join(u' ').toStdString();
     EXPECT_EQ(markedCount(), 0);
-    EXPECT_EQ(closingText(), Closing + Undispatched + North);
+    EXPECT_EQ(closingText(), test::closingMessage(QString(), mounted()) + Undispatched + North);
 }
 
 TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPicturePageOrPdf)
@@ -605,7 +605,7 @@ TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPictureP
     // Room left for the next page and its picture, not for its PDF; then
     // for a few of many pictures; then for nothing at all. No file of an
     // earlier run may pass for this one's either.
-    for (const auto &[parcels, freeKb] : {std::pair{1, 8}, std::pair{40, 40}, std::pair{1, 0}}) {
+    for (const auto &[parcels, freeKb] : {std::pair{1, 5}, std::pair{40, 40}, std::pair{1, 0}}) {
         SCOPED_TRACE(testing::Message() << parcels << " parcels, " << freeKb << " KB free");
         desk.seam.clear();
         // An earlier run's PDF, small: the run removes it first, and the
