@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QTextCharFormat>
 
 namespace nv {
 
@@ -21,6 +22,11 @@ QCalendarWidget *hebrewCalendar(QWidget *owner)
     c->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     c->setGridVisible(true);
+    // The week ends on Friday and Saturday here, not on Sunday.
+    const QTextCharFormat working = c->weekdayTextFormat(Qt::Monday);
+    const QTextCharFormat weekend = c->weekdayTextFormat(Qt::Saturday);
+    c->setWeekdayTextFormat(Qt::Sunday, working);
+    c->setWeekdayTextFormat(Qt::Friday, weekend);
     return c;
 }
 

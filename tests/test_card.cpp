@@ -145,6 +145,9 @@ TEST(Panel, DatesReadDayFirstInAHebrewCalendarFromSunday)
     EXPECT_EQ(from->text(), QStringLiteral("08/12/2026")) << "the right-to-left window must not turn the parts round";
     EXPECT_EQ(from->calendarWidget()->firstDayOfWeek(), Qt::Sunday);
     EXPECT_EQ(from->calendarWidget()->locale().language(), QLocale::Hebrew);
+    EXPECT_EQ(from->calendarWidget()->weekdayTextFormat(Qt::Friday), from->calendarWidget()->weekdayTextFormat(Qt::Saturday))
+        << "the week ends on Friday and Saturday";
+    EXPECT_NE(from->calendarWidget()->weekdayTextFormat(Qt::Sunday), from->calendarWidget()->weekdayTextFormat(Qt::Saturday));
 }
 
 TEST(Panel, TheProgressBarFillsFromTheRight)

@@ -18,6 +18,8 @@
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDialog>
 #include <QMainWindow>
 #include <QPushButton>
@@ -93,6 +95,31 @@ struct DeskWindow : ::testing::Test {
         open();
     }
     QString docWhere, carrier;
+
+    // The picker's calendar, opened by its arrow: Sunday first, every day
+    // heading whole, the whole month on the screen.
+    void expectHebrewCalendar(QDateEdit *picker)
+    {
+        QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(picker->width() - 8, picker->height() / 2));
+        QCalendarWidget *calendar = picker->calendarWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }, 3000)) << "the calendar did not open";
+        settle(200);
+        auto *days = calendar->findChild<QTableView *>();
+        ASSERT_NE(days, nullptr);
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+        const QString sunday = days->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString heading = days->model()->data(days->model()->index(0, 0), Qt::DisplayRole).toString();
+        EXPECT_TRUE(heading.startsWith(QChar(0x05D0))) << "the first column is Sunday, א׳: " << heading.toStdString() << sunday.toStdString();
+        for (int col = 0; col < 7; ++col) {
+            const QString name = days->model()->index(0, col).data().toString();
+            const int need = days->fontMetrics().horizontalAdvance(name);
+            EXPECT_LE(need, days->columnWidth(col)) << "the heading \"" << name.toStdString() << "\" is cut";
+        }
+        EXPECT_TRUE(calendar->window()->screen()->availableGeometry().contains(calendar->window()->frameGeometry()));
+        screenshot(calendar->window(), QStringLiteral("calendar"));
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        settle();
+    }
 };
 
 TEST_F(DeskWindow, OpensRightToLeftWithEveryCaptionWholeOnEveryPage)
@@ -232,6 +259,8 @@ TEST_F(DeskWindow, TheDayClickedThroughOnTheDemoCompany)
     const QDate dated = doc("RefDate").toDate();
     ASSERT_TRUE(dated.isValid());
     typeDate(panel().dtFromDate1, dated);
+    ASSERT_FALSE(HasFatalFailure());
+    expectHebrewCalendar(panel().dtToDate1);
     click(panel().chkEmailOK);
     EXPECT_TRUE(panel().chkEmailOK->isChecked());
     seam.clear();
