@@ -1,19 +1,82 @@
 #include "platform/DesktopSeam.h"
 
+#include "platform/HebrewUi.h"
 #include "platform/PageView.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTreeView>
+#include <algorithm>
 #include <memory>
 
 namespace nv {
 
+namespace {
+
+// The file list's "modified" column in the desk's date form, day first.
+class DeskDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == ModifiedColumn)
+            return files->lastModified(mapToSource(index)).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        return QIdentityProxyModel::data(index, role);
+    }
+    // Headings over the left-to-right columns start at the left, as the
+    // names under them do.
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        return QIdentityProxyModel::headerData(section, o, role);
+    }
+
+    static constexpr int ModifiedColumn = 3;
+    static QString sample() { return QStringLiteral("88/88/8888 88:88"); }
+};
+
+// The dialog's frame, buttons and labels read right to left; what shows
+// paths, file names, patterns and dates keeps its own left-to-right order,
+// which a right-to-left line would scramble ("/tmp/out" as "tmp/out/").
+void keepNamesLeftToRight(QFileDialog &dlg)
+{
+    for (const char *name : {"lookInCombo", "fileNameEdit", "fileTypeCombo", "listView", "treeView"})
+        if (auto *w = dlg.findChild<QWidget *>(QLatin1String(name)))
+            w->setLayoutDirection(Qt::LeftToRight);
+    // The dates get room for the whole of themselves.
+    if (auto *details = dlg.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *h = details->header();
+        const int wide = h->fontMetrics().horizontalAdvance(DeskDates::sample()) + 3 * h->fontMetrics().averageCharWidth();
+        h->resizeSection(DeskDates::ModifiedColumn, std::max(h->sectionSize(DeskDates::ModifiedColumn), wide));
+    }
+}
+
+// "Name (*.nds)" with the pattern "*.nds" already says it.
+bool showsPattern(const QString &label, const QString &pattern, const QString &shown)
+{
+    const QString l = label.trimmed();
+    auto endsWith = [&l](const QString &p) {
+        return l.endsWith(QLatin1Char('(') + p.trimmed() + QLatin1Char(')'), Qt::CaseInsensitive);
+    };
+    return endsWith(pattern) || endsWith(shown);
+}
+
+} // namespace
+
 int DesktopSeam::msgBox(const QString &text, int flags, const QString &title)
 {
+    hebrew::prepareApplication();
     QMessageBox box(parent_);
-    box.setLayoutDirection(Qt::RightToLeft);
+    hebrew::dressWindow(box);
     box.setWindowTitle(title);
     box.setText(text);
     switch (flags & 0x70) {
@@ -39,16 +102,27 @@ QStringList DesktopSeam::qtFilters(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // The label may already show the pattern; Qt reads the last brackets.
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // Qt reads the patterns from the label's last brackets.
+        if (showsPattern(parts[i], parts[i + 1], patterns))
+            out << parts[i].trimmed();
+        else
+            out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out;
 }
 
 std::optional<QString> DesktopSeam::fileDialog(const FileDialogRequest &request)
 {
+    hebrew::prepareApplication();
+    // Qt's own dialog: it speaks the desk's language and direction, which a
+    // desktop's native one would not.
     QFileDialog dlg(parent_);
-    dlg.setLayoutDirection(Qt::RightToLeft);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setProxyModel(new DeskDates(&dlg));
+    keepNamesLeftToRight(dlg);
+    hebrew::dressWindow(dlg);
+    // Room for the four columns without a scroll bar, on any desk screen.
+    dlg.resize(dlg.size().expandedTo(QSize(760, 460)));
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (request.save && !(request.flags & 2))

@@ -10,6 +10,7 @@
 #include "localdb/Schema.h"
 #include "platform/DesktopSeam.h"
 #include "platform/FileSystem.h"
+#include "platform/HebrewUi.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 #include "sbo/CarrierImport.h"
@@ -78,7 +79,10 @@ Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
         ownedSettings_ = std::make_unique<UserSettingsStore>();
         settings_ = ownedSettings_.get();
     }
+    // The desk reads right to left, in Hebrew, in a host that sets neither.
+    hebrew::prepareApplication();
     setLayoutDirection(Qt::RightToLeft);
+    setLocale(hebrew::locale());
     setFont(QFont(QStringLiteral("Arial"), 10));
     panel_.build(this);
     keepCaptionsInWidgetDirection(this);

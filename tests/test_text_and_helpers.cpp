@@ -1,22 +1,36 @@
-// Files the carriers and viewers read, the null-safe field helpers, and the
-// per-user settings file.
+// Files the carriers and viewers read, the null-safe field helpers, the
+// per-user settings file, and the Hebrew the desk's dialogs speak.
 
 #include "Caught.h"
 #include "common/Error.h"
 #include "common/FieldHelpers.h"
+#include "platform/DesktopSeam.h"
+#include "platform/HebrewUi.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "QtPrint.h"
 
 #include <sys/stat.h>
+
+#include <functional>
 
 using namespace nv;
 using namespace Qt::StringLiterals;
@@ -171,4 +185,63 @@ TEST(UserSettings, AbsentIsNotEmptyAndTheFileIsPrivate)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     qputenv("XDG_CONFIG_HOME", old);
+}
+
+// ---- Hebrew throughout -------------------------------------------------------
+
+TEST(HebrewUi, ArialIsOneFaceForHebrewLatinAndDigits)
+{
+    hebrew::prepareApplication();
+    const QFont arial(u"Arial"_s, 10);
+    EXPECT_TRUE(QFontDatabase::writingSystems(QFontInfo(arial).family()).contains(QFontDatabase::Hebrew))
+        << QFontInfo(arial).family().toStdString();
+    QTextLayout line(u"משלוח 10000-01 to Tel Aviv, טלפון 03-5551234"_s, arial);
+    line.beginLayout();
+    line.createLine();
+    line.endLayout();
+    QSet<QString> faces;
+    for (const QGlyphRun &run : line.glyphRuns())
+        faces << run.rawFont().familyName();
+    EXPECT_EQ(faces.size(), 1) << QStringList(faces.values()).join(u", "_s).toStdString();
+}
+
+TEST(HebrewUi, FilterLabelsShowTheirPatternsOnce)
+{
+    EXPECT_EQ(DesktopSeam::qtFilters(u"All Files (*.*)|*.*|Norvak Definitions (*.nds)|*.nds"_s),
+              (QStringList{u"All Files (*.*)"_s, u"Norvak Definitions (*.nds)"_s}));
+    // A label naming the kinds, not the patterns, still gets them.
+    EXPECT_EQ(DesktopSeam::qtFilters(u"Image files (GIF,JPG,PNG)|*.GIF;*.JPG;*.JPEG;*.PNG|Logs|*.htm"_s),
+              (QStringList{u"Image files (GIF,JPG,PNG) (*.GIF *.JPG *.JPEG *.PNG)"_s, u"Logs (*.htm)"_s}));
+}
+
+// The buttons of the box `show` opens, read while it is up, then closed.
+QStringList buttonsOfBox(const std::function<void()> &show, Qt::LayoutDirection *direction = nullptr)
+{
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text().remove(u'&');
+        if (direction)
+            *direction = box->layoutDirection();
+        box->done(QMessageBox::No);
+    });
+    show();
+    return texts;
+}
+
+TEST(HebrewUi, MessageBoxesReadRightToLeftWithHebrewButtons)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_he.qm"_s))
+        GTEST_SKIP() << "Qt's Hebrew catalogue is not installed";
+    DesktopSeam seam;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QStringList yesNo = buttonsOfBox([&] { seam.msgBox(u"להתחיל באיפוס???"_s, mb::YesNo | mb::Question, u"שימו לב"_s); },
+                                     &direction);
+    yesNo.sort();
+    EXPECT_EQ(yesNo, (QStringList{u"כן"_s, u"לא"_s}));
+    EXPECT_EQ(direction, Qt::RightToLeft);
+    EXPECT_EQ(buttonsOfBox([&] { seam.msgBox(u"הודעה"_s, mb::OKOnly, u"הודעה"_s); }), QStringList{u"אישור"_s});
 }
