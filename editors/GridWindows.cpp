@@ -30,6 +30,8 @@ GridWindow::GridWindow(const QString &logPath, UiSeam &ui, QWidget *parent)
     VSDocHeaders = new QTableView(this);
     VSDocHeaders->setObjectName(QStringLiteral("VSDocHeaders"));
     cmdClose = button(this, "cmdClose", QStringLiteral("אישור"));
+    // Enter outside a cell closes the window; it never reaches a deleting button.
+    cmdClose->setDefault(true);
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
     resize(900, 420);
 }
@@ -69,6 +71,12 @@ void GridWindow::done(int r)
 {
     finish();
     QDialog::done(r);
+}
+
+void GridWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitOnScreen(this);
 }
 
 // ---------------------------------------------------------------- carriers
@@ -147,11 +155,12 @@ void CarrierEditor::DelAccountDef_Click()
 
 // ---------------------------------------------------------------- the next transfer
 
-DocPicker::DocPicker(const QString &logPath, const QString &selectWhere, UiSeam &ui, QWidget *parent)
+DocPicker::DocPicker(const QString &logPath, const QString &selectWhere, const QString &carrierName, qint16 carrierCode,
+                     UiSeam &ui, QWidget *parent)
     : GridWindow(logPath, ui, parent), selectWhere_(selectWhere)
 {
     setObjectName(QStringLiteral("frmSelectDocs"));
-    setWindowTitle(QStringLiteral("בחירת מסמכים להעברה"));
+    setWindowTitle(title(carrierName, carrierCode));
     Label1 = new QLabel(QStringLiteral("בחירת מסמכים להעברה:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     cmdDelLine = button(this, "cmdDelLine", QStringLiteral("מחק שורה"));
@@ -178,6 +187,17 @@ QList<GridColumn> DocPicker::columns()
     return {{QStringLiteral("אסמכתא"), 1000, 7},     {QStringLiteral("לשלוח"), 800, 7},
             {QStringLiteral("שטר מטען"), 1500, 7},   {QStringLiteral("הודפס בתאריך"), 1500, 7},
             {QStringLiteral("שם לקוח"), 2000, 7},    {QStringLiteral("נשלח בתאריך"), 1500, 7}};
+}
+
+QString DocPicker::title(const QString &carrierName, qint16 carrierCode)
+{
+    // The list follows the panel's carrier whether or not "משלח:" is ticked,
+    // so the clerk is told whose documents these are.
+    QString carrier = QStringLiteral("כל המשלחים");
+    if (carrierCode != 0)
+        carrier = carrierName.trimmed().isEmpty() ? QStringLiteral("משלח %1").arg(carrierCode)
+                                                  : QStringLiteral("%1 (%2)").arg(carrierName.trimmed()).arg(carrierCode);
+    return QStringLiteral("בחירת מסמכים להעברה – ") + carrier;
 }
 
 void DocPicker::Form_Load() { load(query(selectWhere_), columns()); }

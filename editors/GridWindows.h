@@ -31,6 +31,7 @@ protected:
     // Loads the query and shows the columns; a failure to load is reported.
     void load(const QString &query, const QList<GridColumn> &columns);
     void done(int r) override;
+    void showEvent(QShowEvent *event) override;
     void deleteCurrentRow();
     QString logPath_;
     UiSeam &ui_;
@@ -57,8 +58,12 @@ public:
 class DocPicker : public GridWindow {
     Q_OBJECT
 public:
-    DocPicker(const QString &logPath, const QString &selectWhere, UiSeam &ui, QWidget *parent = nullptr);
+    // The carrier is the one the selection filters by (code 0: none, every
+    // carrier's documents); the title names it.
+    DocPicker(const QString &logPath, const QString &selectWhere, const QString &carrierName, qint16 carrierCode,
+              UiSeam &ui, QWidget *parent = nullptr);
     static QString query(const QString &selectWhere);
+    static QString title(const QString &carrierName, qint16 carrierCode);
     static QList<GridColumn> columns();
 
     void Form_Load();

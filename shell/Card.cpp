@@ -371,7 +371,10 @@ void Card::cmdSelectForFile_Click()
     DBFolder = panel_.txtDBLocation->text();
     if (PermDBFile.isEmpty())
         PermDBFile = localdb::logPathFor(DBFolder);
-    editors::DocPicker window(localdb::logPathFor(DBFolder), SelectWhere, *ui_, this);
+    // The picker names the carrier it lists, since it filters by the list's
+    // carrier even when "משלח:" is not ticked.
+    const QString carrierName = code == 0 ? QString() : panel_.cmbCarrier->currentText();
+    editors::DocPicker window(localdb::logPathFor(DBFolder), SelectWhere, carrierName, code, *ui_, this);
     window.Form_Load();
     ui_->showModal(window);
     window.finish();
