@@ -1,6 +1,7 @@
 #include "editors/DocEditor.h"
 
 #include "common/FieldHelpers.h"
+#include "editors/RecordGrid.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -11,8 +12,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace nv::editors {
 
@@ -26,10 +29,25 @@ QLineEdit *field(QWidget *owner, const QString &name)
     return e;
 }
 
-// Fields the clerk reads but does not change: grey and locked.
+// A box of several lines. Tab moves on to the next field: a tab character
+// has no place in an address or a remark, and the clerk walks the form by it.
+QPlainTextEdit *linesField(QWidget *owner, const QString &name, int lines)
+{
+    auto *e = new QPlainTextEdit(owner);
+    e->setObjectName(name);
+    e->setTabChangesFocus(true);
+    e->setMinimumWidth(260);
+    const int margins = 2 * (e->frameWidth() + qCeil(e->document()->documentMargin()));
+    e->setFixedHeight(e->fontMetrics().lineSpacing() * lines + margins + 2);
+    return e;
+}
+
+// Fields the clerk reads but does not change: grey and locked, and passed
+// over by Tab (a click still selects their text for copying).
 void greyed(QLineEdit *e)
 {
     e->setReadOnly(true);
+    e->setFocusPolicy(Qt::ClickFocus);
     e->setStyleSheet(QStringLiteral("background-color: #d8d8d8;"));
 }
 
@@ -39,6 +57,13 @@ QToolButton *packButton(QWidget *owner, const char *name, const QString &caption
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
     return b;
+}
+
+QCheckBox *checkBox(QWidget *owner, const char *name, const QString &caption)
+{
+    auto *c = new QCheckBox(caption, owner);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
 }
 
 } // namespace
@@ -52,18 +77,47 @@ DocEditor::DocEditor(const QString &logPath, const QString &editRef, qint16 edit
     setFont(QFont(QStringLiteral("Arial"), 10));
 
     auto *form = new QFormLayout;
+    buildFields(form);
+    buildParcelsAndCashOnDelivery(form);
+    cmdClose = new QPushButton(QStringLiteral("אישור"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setDefault(true); // Enter in a line box confirms, as it presses a focused "אישור"
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(form);
+    outer->addWidget(cmdClose, 0, Qt::AlignLeft);
+    setTabOrderTopToBottom();
+    // The clerk starts with the parcels, the field most often corrected.
+    txtPacks->setFocus();
+
+    connect(chkCODDate, &QCheckBox::clicked, this, [this] { chkCODDate_Click(); });
+    connect(chkCODValue, &QCheckBox::clicked, this, [this] { chkCODValue_Click(); });
+    connect(lblPacksUp, &QToolButton::clicked, this, [this] { lblPacksUp_Click(); });
+    connect(lblPacksDown, &QToolButton::clicked, this, [this] { lblPacksDown_Click(); });
+    connect(lblPacks1, &QToolButton::clicked, this, [this] { lblPacks1_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
+
+void DocEditor::buildFields(QFormLayout *form)
+{
     const QString captions[] = {QStringLiteral("מספר מסמך:"), QStringLiteral("שם לקוח:"), QStringLiteral("כתובת:"),
                                 QStringLiteral("טלפון:"), QStringLiteral("טלפון נייד:"), QStringLiteral("מספר משלוח:"),
                                 QStringLiteral("קוד משלח:"), QStringLiteral("פרטי משלוח:"), QStringLiteral("עיר (למיון):")};
     const char *fields[] = {"Reference1", "CustName", "Address1", "Phone", "Mobile", "UPSNum", "TrnspCode", "CargoDetails", "City"};
     for (int i = 0; i < 9; ++i) {
-        txtField[i] = field(this, QStringLiteral("txtField(%1)").arg(i));
+        const QString name = QStringLiteral("txtField(%1)").arg(i);
+        if (i == 2 || i == 7)
+            txtField[i] = linesField(this, name, i == 2 ? 3 : 2);
+        else
+            txtField[i] = field(this, name);
         form->addRow(captions[i], txtField[i]);
         DataDocHeaders.bind(txtField[i], QString::fromLatin1(fields[i]));
     }
-    greyed(txtField[0]);
-    greyed(txtField[5]);
+    greyed(static_cast<QLineEdit *>(txtField[0]));
+    greyed(static_cast<QLineEdit *>(txtField[5]));
+}
 
+void DocEditor::buildParcelsAndCashOnDelivery(QFormLayout *form)
+{
     txtPacks = field(this, QStringLiteral("txtPacks"));
     txtPacks->setMinimumWidth(60);
     txtPacks->installEventFilter(this);
@@ -79,43 +133,50 @@ DocEditor::DocEditor(const QString &logPath, const QString &editRef, qint16 edit
     form->addRow(QStringLiteral("מספר חבילות:"), packs);
     DataDocHeaders.bind(txtPacks, QStringLiteral("Packs"));
 
-    chkUsePlate = new QCheckBox(QStringLiteral("משטח?"), this);
-    chkUsePlate->setObjectName(QStringLiteral("chkUsePlate"));
+    chkUsePlate = checkBox(this, "chkUsePlate", QStringLiteral("משטח?"));
     DataDocHeaders.bind(chkUsePlate, QStringLiteral("Plates"));
-    chkUseCOD = new QCheckBox(QStringLiteral("תשלום בקבלת משלוח (גוביינא)?"), this);
-    chkUseCOD->setObjectName(QStringLiteral("chkUseCOD"));
+    chkUseCOD = checkBox(this, "chkUseCOD", QStringLiteral("תשלום בקבלת משלוח (גוביינא)?"));
     DataDocHeaders.bind(chkUseCOD, QStringLiteral("CODType"));
     form->addRow(QString(), chkUsePlate);
     form->addRow(QString(), chkUseCOD);
 
-    chkCODDate = new QCheckBox(QStringLiteral("תאריך לתשלום:"), this);
-    chkCODDate->setObjectName(QStringLiteral("chkCODDate"));
+    chkCODDate = checkBox(this, "chkCODDate", QStringLiteral("תאריך לתשלום:"));
     txtCODDate = field(this, QStringLiteral("txtCODDate"));
     DataDocHeaders.bind(txtCODDate, QStringLiteral("CODDate"));
     form->addRow(chkCODDate, txtCODDate);
-    chkCODValue = new QCheckBox(QStringLiteral("סכום לתשלום:"), this);
-    chkCODValue->setObjectName(QStringLiteral("chkCODValue"));
+    chkCODValue = checkBox(this, "chkCODValue", QStringLiteral("סכום לתשלום:"));
     txtCODValue = field(this, QStringLiteral("txtCODValue"));
     DataDocHeaders.bind(txtCODValue, QStringLiteral("CODValue"));
     form->addRow(chkCODValue, txtCODValue);
-    txtCODRemark = new QPlainTextEdit(this);
-    txtCODRemark->setObjectName(QStringLiteral("txtCODRemark"));
-    txtCODRemark->setMaximumHeight(60);
+    txtCODRemark = linesField(this, QStringLiteral("txtCODRemark"), 2);
     DataDocHeaders.bind(txtCODRemark, QStringLiteral("CODRemark"));
     form->addRow(QStringLiteral("הנחיות לתשלום:"), txtCODRemark);
+}
 
-    cmdClose = new QPushButton(QStringLiteral("אישור"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addWidget(cmdClose, 0, Qt::AlignLeft);
+// Tab walks the form as it reads, from the top down and each row from its
+// caption's side, ending on "אישור".
+void DocEditor::setTabOrderTopToBottom()
+{
+    const QList<QWidget *> order = {txtField[1], txtField[2], txtField[3], txtField[4], txtField[6], txtField[7],
+                                    txtField[8], txtPacks, lblPacksUp, lblPacksDown, lblPacks1, chkUsePlate,
+                                    chkUseCOD, chkCODDate, txtCODDate, chkCODValue, txtCODValue, txtCODRemark, cmdClose};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
-    connect(chkCODDate, &QCheckBox::clicked, this, [this] { chkCODDate_Click(); });
-    connect(chkCODValue, &QCheckBox::clicked, this, [this] { chkCODValue_Click(); });
-    connect(lblPacksUp, &QToolButton::clicked, this, [this] { lblPacksUp_Click(); });
-    connect(lblPacksDown, &QToolButton::clicked, this, [this] { lblPacksDown_Click(); });
-    connect(lblPacks1, &QToolButton::clicked, this, [this] { lblPacks1_Click(); });
-    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+QString DocEditor::fieldText(int i) const
+{
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(txtField[i]))
+        return lines->toPlainText();
+    return static_cast<QLineEdit *>(txtField[i])->text();
+}
+
+void DocEditor::setFieldText(int i, const QString &text)
+{
+    if (auto *lines = qobject_cast<QPlainTextEdit *>(txtField[i]))
+        lines->setPlainText(text);
+    else
+        static_cast<QLineEdit *>(txtField[i])->setText(text);
 }
 
 QString DocEditor::query(const QString &editRef, qint16 editDocType)
@@ -156,7 +217,13 @@ void DocEditor::Form_Load()
         }
     } catch (...) {
     }
+    caretToStartOfPacks();
+    connect(&DataDocHeaders, &RecordSource::rowChanged, this, [this] { caretToStartOfPacks(); });
 }
+
+// A box that is filled shows its caret at the start, so the parcels' focus
+// rule selects their first digit.
+void DocEditor::caretToStartOfPacks() { txtPacks->setCursorPosition(0); }
 
 void DocEditor::chkCODDate_Click()
 {
@@ -204,7 +271,9 @@ void DocEditor::lblPacks1_Click() { txtPacks->setText(QStringLiteral("1")); }
 void DocEditor::txtPacks_GotFocus()
 {
     // One character from the caret is selected, so a typed digit replaces it.
-    const int from = txtPacks->cursorPosition();
+    // The caret of a selection is where the selection starts, so coming back
+    // to the box (a second focus as the window becomes active) keeps it.
+    const int from = txtPacks->hasSelectedText() ? txtPacks->selectionStart() : txtPacks->cursorPosition();
     txtPacks->setSelection(from, 1);
 }
 
@@ -216,6 +285,14 @@ bool DocEditor::eventFilter(QObject *watched, QEvent *event)
 }
 
 void DocEditor::cmdClose_Click() { accept(); }
+
+void DocEditor::reject() { cmdClose_Click(); }
+
+void DocEditor::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitOnScreen(this);
+}
 
 void DocEditor::finish()
 {

@@ -8,6 +8,7 @@
 #include <array>
 
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,8 +38,14 @@ public:
     void txtPacks_GotFocus();
     void cmdClose_Click();
 
+    // The text of txtField(i), whether a line box or a box of several lines.
+    QString fieldText(int i) const;
+    void setFieldText(int i, const QString &text);
+
     RecordSource DataDocHeaders;
-    std::array<QLineEdit *, 9> txtField{};
+    // Line boxes (QLineEdit), but the address (2) and the cargo details (7)
+    // take several lines (QPlainTextEdit).
+    std::array<QWidget *, 9> txtField{};
     QLineEdit *txtPacks = nullptr;
     QToolButton *lblPacksUp = nullptr;
     QToolButton *lblPacksDown = nullptr;
@@ -52,11 +59,19 @@ public:
     QPlainTextEdit *txtCODRemark = nullptr;
     QPushButton *cmdClose = nullptr;
 
+    // Escape and the window's own close leave as "אישור" does.
+    void reject() override;
+
 protected:
     void done(int r) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildFields(QFormLayout *form);
+    void buildParcelsAndCashOnDelivery(QFormLayout *form);
+    void setTabOrderTopToBottom();
+    void caretToStartOfPacks();
     void stepPacks(int delta);
     QString logPath_;
     QString editRef_;

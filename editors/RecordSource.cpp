@@ -11,12 +11,19 @@ namespace nv::editors {
 
 QString shownText(const QVariant &v)
 {
+    if (isPlaceholder(v))
+        return QString();
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
                                         : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     return FieldText(v);
+}
+
+bool isPlaceholder(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString() == QStringLiteral("?");
 }
 
 RecordSource::RecordSource(UiSeam &ui, QObject *parent) : QObject(parent), ui_(ui) {}
@@ -42,7 +49,7 @@ db::Recordset &RecordSource::Recordset()
 
 void RecordSource::bind(QWidget *widget, const QString &field)
 {
-    bindings_.append({widget, field, false});
+    bindings_.append({widget, field, false, QVariant()});
     auto markDirty = [this, widget] {
         if (!showing_)
             if (Binding *b = bindingOf(widget))
@@ -93,6 +100,14 @@ void RecordSource::setShown(Binding &b, const QVariant &value)
     else if (auto *c = qobject_cast<QCheckBox *>(b.widget))
         c->setChecked(value.toBool());
     b.dirty = false;
+    b.shown = shownValue(b);
+}
+
+bool RecordSource::changed(const Binding &b) const
+{
+    // A box back at what it showed (tabbed through, typed and undone, a
+    // placeholder left empty) keeps the row's value exactly as stored.
+    return b.dirty && shownValue(b) != b.shown;
 }
 
 QVariant RecordSource::shownValue(const Binding &b) const
@@ -126,17 +141,22 @@ bool RecordSource::UpdateRecord()
         return true;
     bool any = false;
     for (const Binding &b : bindings_)
-        any = any || b.dirty;
-    if (!any)
+        any = any || changed(b);
+    if (!any) {
+        for (Binding &b : bindings_)
+            b.dirty = false;
         return true;
+    }
     try {
         rs_->edit();
         for (const Binding &b : bindings_)
-            if (b.dirty)
+            if (changed(b))
                 rs_->setValue(b.field, shownValue(b));
         rs_->update();
-        for (Binding &b : bindings_)
+        for (Binding &b : bindings_) {
             b.dirty = false;
+            b.shown = shownValue(b);
+        }
         return true;
     } catch (const Error &e) {
         // Nothing is half written: the row keeps what it had and the boxes

@@ -56,9 +56,11 @@ private:
         QWidget *widget;
         QString field;
         bool dirty = false;
+        QVariant shown; // what the widget showed of the row
     };
     void setShown(Binding &b, const QVariant &value);
     QVariant shownValue(const Binding &b) const;
+    bool changed(const Binding &b) const;
     Binding *bindingOf(QWidget *w);
     const Binding *bindingOf(QWidget *w) const;
 
@@ -70,7 +72,9 @@ private:
 };
 
 // The text a field value shows in a box: whole numbers without decimals,
-// dates as dd/mm/yyyy, Null as empty.
+// dates as dd/mm/yyyy, Null and the import's "?" placeholder as empty.
 QString shownText(const QVariant &v);
+// The "?" the import writes into free-text fields it found empty.
+bool isPlaceholder(const QVariant &v);
 
 } // namespace nv::editors

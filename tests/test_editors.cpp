@@ -9,6 +9,7 @@
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,7 +17,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <numeric>
 
 using namespace nv;
 using namespace nv::test;
@@ -84,25 +89,71 @@ struct LogDesk : ::testing::Test {
 
 TEST_F(LogDesk, EditsReachTheLogWhenTheWindowCloses)
 {
-    addDoc(1001, {{"CustName", u"ישן"_s}, {"Packs", 3}, {"Address1", u"שורה 1\r\nשורה 2"_s}});
+    addDoc(1001, {{"CustName", u"ישן"_s}, {"Packs", 3}, {"Address1", u"שורה 1\r\nשורה 2"_s}, {"CargoDetails", u"?"_s}});
     desk->panel().PrintButt->setEnabled(false);
     editDocument("1001", [](DocEditor &w) {
         EXPECT_EQ(w.windowTitle(), u"עיון ואישור מסמך"_s);
-        EXPECT_EQ(w.txtField[0]->text(), u"1001"_s);
-        EXPECT_TRUE(w.txtField[0]->isReadOnly());
-        EXPECT_TRUE(w.txtField[5]->isReadOnly());
-        EXPECT_EQ(w.txtField[2]->text(), u"שורה 1\r\nשורה 2"_s);
-        w.txtField[1]->setText(u"כהן <בע\"מ> & בניו"_s);
+        EXPECT_EQ(w.fieldText(0), u"1001"_s);
+        EXPECT_TRUE(qobject_cast<QLineEdit *>(w.txtField[0])->isReadOnly());
+        EXPECT_TRUE(qobject_cast<QLineEdit *>(w.txtField[5])->isReadOnly());
+        auto *address = qobject_cast<QPlainTextEdit *>(w.txtField[2]);
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->document()->blockCount(), 2) << "the address shows on its two lines";
+        EXPECT_EQ(w.fieldText(7), QString()) << "the import's placeholder shows as an empty box";
+        w.setFieldText(1, u"כהן <בע\"מ> & בניו"_s);
+        // A line break typed into the cargo details is stored as CR LF.
+        QTest::keyClicks(w.txtField[7], u"fragile"_s);
+        QTest::keyClick(w.txtField[7], Qt::Key_Return);
+        QTest::keyClicks(w.txtField[7], u"this side up"_s);
         w.lblPacksUp->click();
         w.chkUsePlate->setChecked(true);
         w.cmdClose->click();
     });
     // Untouched fields are not rewritten.
     EXPECT_TRUE(holds(row(1001), {{"CustName", u"כהן <בע\"מ> & בניו"_s}, {"Packs", 4}, {"Plates", true},
-                                  {"Address1", u"שורה 1\r\nשורה 2"_s}}));
+                                  {"Address1", u"שורה 1\r\nשורה 2"_s}, {"CargoDetails", u"fragile\r\nthis side up"_s}}));
     EXPECT_TRUE(desk->panel().PrintButt->isEnabled());
     EXPECT_EQ(desk->EditRef, u"1001"_s);
     EXPECT_EQ(desk->EditDocType, 8);
+}
+
+// The clerk's keyboard: the parcels first with their first digit selected,
+// Tab round every field (the boxes of several lines included) without
+// typing into any, Escape to leave, which writes as "אישור" does.
+TEST_F(LogDesk, TheKeyboardWalksTheFormWithoutChangingItAndEscapeWrites)
+{
+    const QString remark = u"במזומן\r\nלשליח בלבד"_s;
+    addDoc(1, {{"Packs", 3}, {"CODRemark", remark}, {"Address1", u"הרצל 1\r\nחיפה"_s}, {"CargoDetails", u"?"_s}});
+    editDocument("1", [](DocEditor &w) {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_EQ(QApplication::focusWidget(), w.txtPacks);
+        EXPECT_EQ(w.txtPacks->selectedText(), u"3"_s);
+        QTest::keyClicks(w.txtPacks, u"5"_s);
+        for (int i = 0; i < 29; ++i) // once round, and on to the remark
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.txtCODRemark);
+        QTest::keyClick(w.txtCODRemark, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(holds(row(1), {{"Packs", 5}, {"CODRemark", remark}, {"Address1", u"הרצל 1\r\nחיפה"_s}, {"CargoDetails", u"?"_s}}));
+}
+
+// "?" is the import's mark of a free-text field it found empty: the box
+// shows nothing and the mark stays unless the clerk types text in its place.
+// A box the clerk empties of real text is stored empty, as any bound change.
+TEST_F(LogDesk, ThePlaceholderShowsEmptyAndStaysUnlessReplaced)
+{
+    addDoc(1, {{"CustName", u"?"_s}, {"CargoDetails", u"?"_s}, {"City", u"?"_s}, {"Mobile", u"050"_s}});
+    editDocument("1", [](DocEditor &w) {
+        EXPECT_EQ(w.fieldText(1), QString());
+        EXPECT_EQ(w.fieldText(8), QString());
+        w.setFieldText(1, u"זמני"_s);
+        w.setFieldText(1, QString()); // typed and taken back
+        w.setFieldText(8, u"אילת"_s);
+        w.setFieldText(4, QString());
+    });
+    EXPECT_TRUE(holds(row(1), {{"CustName", u"?"_s}, {"CargoDetails", u"?"_s}, {"City", u"אילת"_s}, {"Mobile", QVariant()}}));
 }
 
 TEST_F(LogDesk, AChangedRowIsWrittenWhenTheCurrentRowChanges)
@@ -112,10 +163,10 @@ TEST_F(LogDesk, AChangedRowIsWrittenWhenTheCurrentRowChanges)
     addDoc(3, {{"CustName", u"c"_s}}, 13);
     editDocument("", [this](DocEditor &w) {
         ASSERT_EQ(w.DataDocHeaders.rowCount(), 2) << "every invoice, no delivery note";
-        w.txtField[1]->setText(u"first"_s);
+        w.setFieldText(1, u"first"_s);
         w.DataDocHeaders.moveTo(1);
         EXPECT_EQ(stored(1, "CustName").toString(), u"first"_s);
-        EXPECT_EQ(w.txtField[1]->text(), u"b"_s);
+        EXPECT_EQ(w.fieldText(1), u"b"_s);
     });
 }
 
@@ -181,7 +232,7 @@ TEST_F(LogDesk, AValueTheFieldCannotHoldIsRefusedAndNothingIsHalfWritten)
 {
     addDoc(1, {{"Packs", 3}, {"CustName", u"קודם"_s}});
     editDocument("1", [](DocEditor &w) {
-        w.txtField[1]->setText(u"אחר"_s);
+        w.setFieldText(1, u"אחר"_s);
         w.txtPacks->setText(u"שלוש"_s);
     });
     EXPECT_TRUE(holds(row(1), {{"Packs", 3}, {"CustName", u"קודם"_s}})) << "the whole row keeps what it had";
@@ -225,7 +276,26 @@ TEST_F(LogDesk, CarrierGridColumnsAndAddingTheGeneralCarrier)
         EXPECT_FALSE(w.model->setData(w.model->index(0, 2), u"אלף"_s, Qt::EditRole));
         EXPECT_EQ(w.model->data(w.model->index(0, 2), Qt::DisplayRole).toString(), u"10000"_s);
         EXPECT_FALSE(w.model->setData(w.model->index(0, 1), QString(60, u'x'), Qt::EditRole)) << "over the field size";
+        // Folders and addresses are drawn left to right and cut at their end.
+        auto *cells = static_cast<editors::GridCellDelegate *>(w.VSDocHeaders->itemDelegate());
+        const auto option = [&](int column) {
+            QStyleOptionViewItem o;
+            cells->initStyleOption(&o, w.model->index(0, column));
+            return o;
+        };
+        for (int column : {4, 7}) {
+            EXPECT_EQ(option(column).direction, Qt::LeftToRight) << column;
+            EXPECT_EQ(option(column).textElideMode, Qt::ElideRight) << column;
+        }
+        EXPECT_EQ(option(7).text, u"c:\\"_s);
+        EXPECT_EQ(option(1).direction, Qt::RightToLeft) << "Hebrew names stay right to left";
     });
+    // A grid wider than the columns stretches them in their given
+    // proportions, to its edge; a narrower one keeps their widths.
+    const QList<int> wide = editors::fittedWidths(CarrierEditor::columns(), 3000, nullptr);
+    EXPECT_EQ(std::accumulate(wide.begin(), wide.end(), 0), 3000);
+    EXPECT_NEAR(double(wide[5]) / wide[0], 4.0, 0.05);
+    EXPECT_EQ(editors::fittedWidths(CarrierEditor::columns(), 600, nullptr)[5], editors::twipsToPixels(4000, nullptr));
     db::Database d = db::Database::open(log);
     db::Recordset c = d.openRecordset(u"tCarrier"_s, db::RecordsetType::Snapshot);
     ASSERT_EQ(c.recordCount(), 1);
@@ -262,18 +332,23 @@ TEST_F(LogDesk, PickerShowsTheSelectionInReferenceOrderAndDeletesAfterTwoYeses)
     desk->panel().OptAllDocs[0]->setChecked(true);
 
     QStringList refs;
-    const auto listRefs = [&refs](DocPicker &w) {
+    QString title;
+    const auto listRefs = [&refs, &title](DocPicker &w) {
+        title = w.windowTitle();
         refs.clear();
         for (int r = 0; r < w.model->rowCount(); ++r)
             refs << w.model->data(w.model->index(r, 0), Qt::DisplayRole).toString();
     };
     inWindow<DocPicker>("cmdSelectForFile", listRefs);
     EXPECT_EQ(refs, (QStringList{"10", "20", "30", "40"})) << "no carrier: all; marked or not";
+    EXPECT_EQ(title, u"בחירת מסמכים להעברה – כל המשלחים"_s);
 
     desk->panel().cmbCarrier->setCurrentIndex(0);
+    desk->panel().chkUseCarrier->setChecked(false); // the list's carrier filters all the same
     desk->panel().OptAllDocs[1]->setChecked(true);
     inWindow<DocPicker>("cmdSelectForFile", listRefs);
     EXPECT_EQ(refs, (QStringList{"10", "30"})) << "carrier 1, not yet sent";
+    EXPECT_EQ(title, u"בחירת מסמכים להעברה – משלח 1 (1)"_s);
     EXPECT_TRUE(desk->SelectWhere.contains(u"tDocs.TrnspCode = 1"_s));
 
     desk.seam.answer(true);
@@ -293,12 +368,18 @@ TEST_F(LogDesk, PickerShowsTheSelectionInReferenceOrderAndDeletesAfterTwoYeses)
 
 TEST_F(LogDesk, PickerCellsReachTheLog)
 {
-    addDoc(5, {{"RefDate", QDate::currentDate()}, {"OKToSend", false}, {"CustName", u"x"_s}});
+    const QDateTime printed(QDate(2026, 3, 4), QTime(17, 45, 10));
+    addDoc(5, {{"RefDate", QDate::currentDate()}, {"OKToSend", false}, {"CustName", u"?"_s}, {"PrintDate", printed}});
     inWindow<DocPicker>("cmdSelectForFile", [](DocPicker &w) {
-        EXPECT_EQ(w.windowTitle(), u"בחירת מסמכים להעברה"_s);
         EXPECT_EQ(w.model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"לשלוח"_s);
+        EXPECT_EQ(w.model->data(w.model->index(0, 3), Qt::DisplayRole).toString(), u"04/03/2026"_s) << "the day, no time";
+        EXPECT_EQ(w.model->data(w.model->index(0, 4), Qt::DisplayRole).toString(), QString()) << "the placeholder";
+        // Cells committed as they showed write nothing: the time and the
+        // placeholder stay.
+        EXPECT_TRUE(w.model->setData(w.model->index(0, 3), u"04/03/2026"_s, Qt::EditRole));
+        EXPECT_TRUE(w.model->setData(w.model->index(0, 4), QString(), Qt::EditRole));
         EXPECT_TRUE(w.model->setData(w.model->index(0, 1), Qt::Checked, Qt::CheckStateRole));
         EXPECT_FALSE(w.model->setData(w.model->index(0, 3), u"not a date"_s, Qt::EditRole));
     });
-    EXPECT_TRUE(holds(row(5), {{"OKToSend", true}, {"PrintDate", QVariant()}}));
+    EXPECT_TRUE(holds(row(5), {{"OKToSend", true}, {"PrintDate", printed}, {"CustName", u"?"_s}}));
 }
