@@ -1,6 +1,7 @@
 #include "dispatch/DispatchRun.h"
 
 #include "common/BidiText.h"
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "dispatch/DispatchLock.h"
 #include "dispatch/MailJournal.h"
@@ -164,7 +165,7 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
     } catch (const Error &e) {
         // An older file that cannot go would pass for this one: this carrier
         // is left out, as a failed build is, and the run goes on.
-        fault(e.description(), ErrorTitle);
+        fault(clerkText(failure::CarrierFile, e), ErrorTitle);
         return Step::NotDispatched;
     }
     const BuildResult r = build(c, path, fileNum);
@@ -172,7 +173,7 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
         return Step::Done;
     if (!r.complete()) {
         if (r.error)
-            fault(r.error->description(), ErrorTitle);
+            fault(clerkText(failure::CarrierFile, *r.error), ErrorTitle);
         return Step::NotDispatched;
     }
     // A file that holds no document (its rows had no reference) tells the
@@ -218,7 +219,7 @@ DispatchRun::Step DispatchRun::handOver(const CarrierRow &c, const QString &path
         MarkSent(log_, fileNum, docs, QDate::currentDate());
     } catch (const Error &e) {
         leaveOut(path);
-        fault(e.description(), Fault);
+        fault(clerkText(failure::LogWrite, e), Fault);
         return Step::NotDispatched;
     }
     return Step::Done;
@@ -237,7 +238,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
     } catch (const Error &e) {
         marks.reset();
         leaveOut(path);
-        fault(e.description(), Fault);
+        fault(clerkText(failure::LogWrite, e), Fault);
         return Step::NotDispatched;
     }
     if (!mailed(c, path)) {
@@ -282,9 +283,9 @@ bool DispatchRun::mailed(const CarrierRow &c, const QString &path)
         return true;
     } catch (const Error &e) {
         if (e.number() == mail::UnresolvedAddress)
-            ui_.msgBox(e.description(), mb::OKOnly | mb::Exclamation, QString());
+            ui_.msgBox(clerkText(failure::Mail, e), mb::OKOnly | mb::Exclamation, QString());
         else
-            fault(e.description(), Fault);
+            fault(clerkText(failure::Mail, e), Fault);
         return false;
     }
 }

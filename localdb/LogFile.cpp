@@ -1,5 +1,6 @@
 #include "localdb/LogFile.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Schema.h"
 #include "platform/FileSystem.h"
@@ -94,7 +95,7 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
             RequireLog(path);
             return path;
         } catch (const Error &e) {
-            showFault(ui, e.description());
+            showFault(ui, clerkText(failure::LogBook, e));
             return QString();
         }
     }
@@ -113,7 +114,7 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
         return path;
     } catch (const Error &e) {
         discardScratch();
-        showFault(ui, e.description());
+        showFault(ui, clerkText(failure::LogBook, e));
         return QString();
     }
 }
@@ -141,7 +142,7 @@ QString UpgradeDB(const QString &path, UiSeam &ui)
         d.close();
         return path;
     } catch (const Error &e) {
-        showFault(ui, QString::number(e.number()) + QStringLiteral(": ") + e.description());
+        showFault(ui, clerkText(failure::LogUpgrade, QString::number(e.number()) + QStringLiteral(": ") + e.description()));
         return QString();
     }
 }
@@ -178,7 +179,7 @@ void CleanLog(const QString &folder, const QString &fromRef, const QString &toRe
         d.execute(CleanLogStatement(from, to));
         d.close();
     } catch (const Error &e) {
-        showFault(ui, e.description());
+        showFault(ui, clerkText(failure::LogWrite, e));
         return;
     }
     ui.msgBox(QStringLiteral("איפוס משלוח התעודות ביומן הסתיים"), mb::OKOnly | mb::Information, Notice);

@@ -1,5 +1,6 @@
 #include "sbo/CarrierImport.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
@@ -58,7 +59,7 @@ qint16 ReadTrnspSBO(const QString &compPath, const QString &logPath, UiSeam &ui)
         local.close();
         return -1;
     } catch (const Error &e) {
-        ui.msgBox(e.description(), mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
+        ui.msgBox(clerkText(failure::ErpCarriers, e), mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
         return 0;
     }
 }

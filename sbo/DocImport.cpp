@@ -1,5 +1,6 @@
 #include "sbo/DocImport.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Queries.h"
 #include "platform/ErpDb.h"
@@ -216,7 +217,7 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
     } catch (const Error &e) {
         if (failed)
             *failed = true;
-        ui.msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        ui.msgBox(clerkText(failure::ErpDocument, e), mb::OKOnly | mb::Critical, ErrorTitle);
         return 0;
     }
 }
@@ -237,7 +238,7 @@ qint32 GetStockSBONum(const QString &compPath, qint16 docType, const ImportSetti
             throw Error(err::Overflow, QStringLiteral("Overflow"));
         return static_cast<qint32>(n);
     } catch (const Error &e) {
-        ui.msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        ui.msgBox(clerkText(failure::ErpRead, e), mb::OKOnly | mb::Critical, ErrorTitle);
         return 0;
     }
 }

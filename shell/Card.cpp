@@ -4,6 +4,7 @@
 #include "shell/DefinitionsFile.h"
 #include "shell/RightToLeft.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
@@ -212,9 +213,9 @@ void Card::runCommand(const std::function<void()> &handler, const QString &title
     try {
         handler();
     } catch (const Error &e) {
-        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, title);
+        ui_->msgBox(clerkText(failure::Command, e), mb::OKOnly | mb::Critical, title);
     } catch (const std::exception &e) {
-        ui_->msgBox(QString::fromLocal8Bit(e.what()), mb::OKOnly | mb::Critical, title);
+        ui_->msgBox(clerkText(failure::Command, QString::fromLocal8Bit(e.what())), mb::OKOnly | mb::Critical, title);
     }
 }
 

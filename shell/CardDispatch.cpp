@@ -3,6 +3,7 @@
 
 #include "shell/CardDispatch.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "dispatch/DispatchRun.h"
 #include "localdb/LogFile.h"
@@ -80,7 +81,7 @@ dispatch::DispatchHooks hooksOf(Card &card)
 qint32 reported(Card &card, const BuildResult &r)
 {
     if (r.error)
-        card.ui().msgBox(r.error->description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        card.ui().msgBox(clerkText(failure::CarrierFile, *r.error), mb::OKOnly | mb::Critical, ErrorTitle);
     return r.complete() ? r.count : 0;
 }
 
@@ -130,7 +131,7 @@ qint32 Card::CreateLogCSV(const QString &pCSVFile, const QString &pDBFile, qint1
     try {
         fs::deleteFile(pCSVFile);
     } catch (const Error &e) {
-        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, ErrorTitle);
+        ui_->msgBox(clerkText(failure::CarrierFile, e), mb::OKOnly | mb::Critical, ErrorTitle);
         return 0;
     }
     return reported(*this, build(*this, FileType::Csv, pCSVFile, pDBFile, pTrnspCode, pTrnspName));
@@ -151,7 +152,7 @@ void Card::SendFileByEmail(const QString &pFileName, const QString &pEmailMessag
     } catch (const Error &e) {
         if (e.number() != mail::UnresolvedAddress)
             throw;
-        ui_->msgBox(e.description(), mb::OKOnly | mb::Exclamation, QString());
+        ui_->msgBox(clerkText(failure::Mail, e), mb::OKOnly | mb::Exclamation, QString());
     }
 }
 
@@ -163,7 +164,7 @@ void Card::SendLogFiles()
     try {
         run.run();
     } catch (const Error &e) {
-        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
+        ui_->msgBox(clerkText(failure::Dispatch, e), mb::OKOnly | mb::Critical, Fault);
     }
     PermDBFile = run.logPath();
 }

@@ -1,8 +1,11 @@
 // The control as a clerk meets it: its pages and captions, the small
-// commands, start-up and the shipping-log commands on the panel.
+// commands, start-up, the shipping-log commands on the panel, and the faults
+// of the engines as they are said to the clerk.
 
 #include "TestSupport.h"
+#include "common/ClerkText.h"
 #include "localdb/Schema.h"
+#include "platform/ErpDb.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
 
@@ -317,4 +320,30 @@ TEST_F(LogCommands, ResetAsksFirstAndNoChangesNothing)
 TEST_F(LogCommands, ATextBoxHasNoCommand)
 {
     EXPECT_FALSE(desk->click(QStringLiteral("txtInvNum"))) << "a text box has no command";
+}
+
+// The engine's and the ERP driver's English comes under a Hebrew sentence
+// that says what failed; the desk's own Hebrew stays as it is.
+TEST_F(LogCommands, EngineAndErpFaultsAreSaidUnderWhatFailed)
+{
+    QFile notALog(fs::nativePath(localdb::logPathFor(dir.path())));
+    ASSERT_TRUE(notALog.open(QIODevice::WriteOnly));
+    notALog.write(QByteArray(4096, 'x'));
+    notALog.close();
+    desk.ctl("txtDBLocation").setText(dir.path());
+    desk->click(QStringLiteral("cmdInitSystem"));
+    ASSERT_FALSE(desk.seam.messages().isEmpty());
+    const QStringList logFault = desk.seam.messages()[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(logFault.size(), 2) << logFault.join(u'|').toStdString();
+    EXPECT_EQ(logFault[0], failure::LogBook);
+    EXPECT_FALSE(logFault[1].isEmpty());
+
+    desk.seam.clear();
+    desk->ConnServer = erp::DemoServer;
+    desk->ConnDataBase = QStringLiteral("NOSUCHCO");
+    desk.ctl("cmbDocType").setListIndex(0);
+    desk->click(QStringLiteral("ImgLast"));
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
+    EXPECT_TRUE(desk.lastText().startsWith(failure::ErpRead + QStringLiteral("\r\nCannot open database \"NOSUCHCO\"")))
+        << desk.lastText().toStdString();
 }

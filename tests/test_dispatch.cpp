@@ -10,6 +10,7 @@
 #include "dispatch/MailJournal.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Schema.h"
 #include "shell/ParamStore.h"
@@ -218,9 +219,10 @@ TEST_F(Dispatch, AnAddressThatDoesNotResolveIsWarnedAboutAndMarksNothing)
     click("ExcelButt");
     const QList<ShownMessage> warnings = titled(QString());
     ASSERT_EQ(warnings.size(), 2);
-    EXPECT_EQ(warnings[0].text, QStringLiteral("Cannot resolve address ''"));
+    // The library's own words, under the Hebrew for what failed.
+    EXPECT_EQ(warnings[0].text, failure::Mail + QStringLiteral("\r\nCannot resolve address ''"));
     EXPECT_EQ(warnings[0].flags, mb::Exclamation);
-    EXPECT_EQ(warnings[1].text, QStringLiteral("Cannot resolve address 'desk at carrier'"));
+    EXPECT_EQ(warnings[1].text, failure::Mail + QStringLiteral("\r\nCannot resolve address 'desk at carrier'"));
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {200, 0}}));
     EXPECT_TRUE(closingText().endsWith(QStringLiteral("שליחויות, דואר")));
 }

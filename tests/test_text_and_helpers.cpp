@@ -1,7 +1,8 @@
 // Files the carriers and viewers read, the null-safe field helpers, the
-// per-user settings file, and the Hebrew the desk's dialogs speak.
+// per-user settings file, and the Hebrew the desk's dialogs and faults speak.
 
 #include "Caught.h"
+#include "common/ClerkText.h"
 #include "common/Error.h"
 #include "common/FieldHelpers.h"
 #include "platform/DesktopSeam.h"
@@ -244,4 +245,13 @@ TEST(HebrewUi, MessageBoxesReadRightToLeftWithHebrewButtons)
     EXPECT_EQ(yesNo, (QStringList{u"כן"_s, u"לא"_s}));
     EXPECT_EQ(direction, Qt::RightToLeft);
     EXPECT_EQ(buttonsOfBox([&] { seam.msgBox(u"הודעה"_s, mb::OKOnly, u"הודעה"_s); }), QStringList{u"אישור"_s});
+}
+
+TEST(ClerkText, DriverTextsComeUnderAHebrewSentenceAndHebrewOnesStayAsTheyAre)
+{
+    EXPECT_EQ(clerkText(failure::LogBook, Error(err::ConversionError, u"Data type conversion error."_s)),
+              u"תקלה ביומן המשלוחים:\r\nData type conversion error."_s);
+    const QString hebrew = u"לא הוגדרה מחיצת הגדרות"_s;
+    EXPECT_EQ(clerkText(failure::LogBook, Error(err::PathNotFound, hebrew)), hebrew);
+    EXPECT_EQ(clerkText(failure::Mail, QString()), failure::Mail);
 }
