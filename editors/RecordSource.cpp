@@ -1,5 +1,6 @@
 #include "editors/RecordSource.h"
 
+#include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
 
 #include <QCheckBox>
@@ -165,7 +166,7 @@ bool RecordSource::UpdateRecord()
             rs_->cancelUpdate();
         } catch (...) {
         }
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(clerkText(failure::LogWrite, e), mb::Critical, QStringLiteral("שגיאה"));
         showCurrent();
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "LabelDesk.h"
 #include "LogRows.h"
+#include "common/ClerkText.h"
 #include "editors/DocEditor.h"
 #include "editors/GridWindows.h"
 #include "localdb/LogFile.h"
@@ -238,6 +239,7 @@ TEST_F(LogDesk, AValueTheFieldCannotHoldIsRefusedAndNothingIsHalfWritten)
     EXPECT_TRUE(holds(row(1), {{"Packs", 3}, {"CustName", u"קודם"_s}})) << "the whole row keeps what it had";
     ASSERT_FALSE(desk.seam.messages().isEmpty());
     EXPECT_EQ(desk.lastTitle(), u"שגיאה"_s);
+    EXPECT_EQ(desk.lastText(), failure::LogWrite + u"\r\nData type conversion error."_s) << "the engine's words, under what failed";
 }
 
 TEST_F(LogDesk, NumbersThatAreNoNumbersOpenNothing)
