@@ -2,6 +2,7 @@
 
 #include "platform/HebrewUi.h"
 #include "platform/PageView.h"
+#include "platform/Printers.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -142,19 +143,33 @@ void DesktopSeam::doEvents() { QApplication::processEvents(); }
 
 void DesktopSeam::showModal(QDialog &window) { window.exec(); }
 
+page::PrinterChoice DesktopSeam::printerChoice() const
+{
+    // The panel's printer list at the moment of printing, else the user's
+    // default printer.
+    return [chosen = chosenPrinter_] {
+        const QString name = chosen ? chosen() : QString();
+        return name.isEmpty() ? printers::defaultPrinter() : name;
+    };
+}
+
 void DesktopSeam::showPage(const QString &pagePath, const QString &title)
 {
     // Stays open after the run, like the browser window it stands for, and
     // goes away with its own close button.
-    QDialog *viewer = page::createViewer(pagePath, title, false, parent_);
+    QDialog *viewer = page::createPageViewer(pagePath, title, printerChoice(), parent_);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(viewer, &QDialog::finished, viewer, &QObject::deleteLater);
     viewer->setModal(false);
     viewer->show();
 }
 
 bool DesktopSeam::confirmPrint(const QString &pagePath, const QString &title)
 {
-    std::unique_ptr<QDialog> viewer(page::createViewer(pagePath, title, true, parent_));
+    // The labels are shown on the stock of the printer they go to: the
+    // run has already made it the default.
+    const page::Paper paper = page::paperFor(printerChoice()());
+    std::unique_ptr<QDialog> viewer(page::createLabelViewer(pagePath, title, paper, parent_));
     return viewer->exec() == QDialog::Accepted;
 }
 
