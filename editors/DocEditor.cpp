@@ -89,6 +89,12 @@ DocEditor::DocEditor(const QString &logPath, const QString &editRef, qint16 edit
     // The clerk starts with the parcels, the field most often corrected.
     txtPacks->setFocus();
 
+    // A payment date or sum counts only while its box is ticked; the box
+    // is not to be typed into otherwise.
+    for (auto [box, field] : {std::pair{chkCODDate, txtCODDate}, std::pair{chkCODValue, txtCODValue}}) {
+        field->setEnabled(false);
+        connect(box, &QCheckBox::stateChanged, field, [field](int state) { field->setEnabled(state == Qt::Checked); });
+    }
     connect(chkCODDate, &QCheckBox::clicked, this, [this] { chkCODDate_Click(); });
     connect(chkCODValue, &QCheckBox::clicked, this, [this] { chkCODValue_Click(); });
     connect(lblPacksUp, &QToolButton::clicked, this, [this] { lblPacksUp_Click(); });

@@ -117,19 +117,20 @@ TEST_F(RecordWindows, TheDocumentWindowOpensOnTheParcelsAndTabWalksItTopToBottom
         screenshot(&w, u"document"_s);
 
         QStringList walked;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
         }
+        // The payment date and sum are locked while their boxes are clear.
         const QStringList expected = {u"lblPacksUp"_s, u"lblPacksDown"_s, u"lblPacks1"_s, u"chkUsePlate"_s,
-                                      u"chkUseCOD"_s, u"chkCODDate"_s, u"txtCODDate"_s, u"chkCODValue"_s,
-                                      u"txtCODValue"_s, u"txtCODRemark"_s, u"cmdClose"_s, u"txtField(1)"_s};
+                                      u"chkUseCOD"_s, u"chkCODDate"_s, u"chkCODValue"_s,
+                                      u"txtCODRemark"_s, u"cmdClose"_s, u"txtField(1)"_s};
         EXPECT_EQ(walked, expected);
         for (int i = 0; i < 7; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
         }
-        EXPECT_EQ(walked.mid(12), (QStringList{u"txtField(2)"_s, u"txtField(3)"_s, u"txtField(4)"_s, u"txtField(6)"_s,
+        EXPECT_EQ(walked.mid(10), (QStringList{u"txtField(2)"_s, u"txtField(3)"_s, u"txtField(4)"_s, u"txtField(6)"_s,
                                                u"txtField(7)"_s, u"txtField(8)"_s, u"txtPacks"_s}))
             << "the read-only number fields are passed over";
         while (QApplication::focusWidget() != editor.cmdClose)

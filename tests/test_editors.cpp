@@ -131,8 +131,12 @@ TEST_F(LogDesk, TheKeyboardWalksTheFormWithoutChangingItAndEscapeWrites)
         ASSERT_EQ(QApplication::focusWidget(), w.txtPacks);
         EXPECT_EQ(w.txtPacks->selectedText(), u"3"_s);
         QTest::keyClicks(w.txtPacks, u"5"_s);
-        for (int i = 0; i < 29; ++i) // once round, and on to the remark
+        // Once round (past "אישור"), and on to the remark.
+        bool round = false;
+        for (int i = 0; i < 60 && !(round && QApplication::focusWidget() == w.txtCODRemark); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            round = round || QApplication::focusWidget() == w.cmdClose;
+        }
         ASSERT_EQ(QApplication::focusWidget(), w.txtCODRemark);
         QTest::keyClick(w.txtCODRemark, Qt::Key_Escape);
         EXPECT_FALSE(w.isVisible());
@@ -181,6 +185,7 @@ TEST_F(LogDesk, CashOnDeliveryStartRules)
         EXPECT_EQ(w.txtCODDate->text(), u"03/02/2026"_s) << "the due date replaces the COD date";
         EXPECT_TRUE(w.chkCODValue->isChecked());
         EXPECT_EQ(w.txtCODValue->text(), u"200"_s) << "the document total replaces the amount";
+        EXPECT_TRUE(w.txtCODDate->isEnabled() && w.txtCODValue->isEnabled());
     });
     EXPECT_EQ(stored(1, "CODDate").toDateTime().date(), QDate(2026, 2, 3)) << "the rules' changes are saved at close";
     EXPECT_EQ(stored(1, "CODValue").toDouble(), 200);
@@ -188,6 +193,7 @@ TEST_F(LogDesk, CashOnDeliveryStartRules)
         EXPECT_FALSE(w.chkCODDate->isChecked());
         EXPECT_FALSE(w.chkCODValue->isChecked());
         EXPECT_EQ(w.txtCODValue->text(), u"0"_s);
+        EXPECT_FALSE(w.txtCODDate->isEnabled() || w.txtCODValue->isEnabled()) << "boxes that do not count are locked";
     });
     editDocument("3", [](DocEditor &w) { EXPECT_FALSE(w.chkCODValue->isChecked()) << "\"-5\" sorts before \"0\""; });
     EXPECT_EQ(stored(3, "CODValue").toDouble(), -5);
