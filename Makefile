@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build demo test run bench clean
+.PHONY: all deps configure build demo test run package bench clean
 
 all: build
 
@@ -29,6 +29,12 @@ test: build
 # (build/demo-profile) so the user's own settings stay untouched.
 run: build
 	XDG_CONFIG_HOME=$$(scripts/demo-profile $(BUILD)) $(BUILD)/bin/nvship
+
+# The Debian package for a clerk's machine, left in $(BUILD):
+# apt install ./$(BUILD)/nvship_*.deb
+package: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target nvship demo_company
+	cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DNVSHIP_TESTS=OFF -DNVSHIP_BENCH=ON >/dev/null
