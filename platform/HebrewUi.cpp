@@ -24,11 +24,26 @@ bool drawsHebrew(const QString &family)
     return QFontDatabase::writingSystems(family).contains(QFontDatabase::Hebrew);
 }
 
+// Qt's catalogue also names the direction of its language, and an
+// application that never set its own would take it: the host's own windows
+// would turn right to left. The desk sets the direction of its own windows.
+class QtTextsOnly : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
+    {
+        if (qstrcmp(sourceText, "QT_LAYOUT_DIRECTION") == 0)
+            return QString();
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
 // Standard buttons, the file dialog, the calendar and the context menus of
 // text boxes. A machine without the catalogue keeps Qt's English texts.
 void installQtCatalogue(QCoreApplication &app)
 {
-    auto *t = new QTranslator(&app);
+    auto *t = new QtTextsOnly(&app);
     if (t->load(locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(t);

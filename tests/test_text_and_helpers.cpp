@@ -245,6 +245,7 @@ TEST(HebrewUi, MessageBoxesReadRightToLeftWithHebrewButtons)
     EXPECT_EQ(yesNo, (QStringList{u"כן"_s, u"לא"_s}));
     EXPECT_EQ(direction, Qt::RightToLeft);
     EXPECT_EQ(buttonsOfBox([&] { seam.msgBox(u"הודעה"_s, mb::OKOnly, u"הודעה"_s); }), QStringList{u"אישור"_s});
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight) << "the host's own direction is the host's";
 }
 
 TEST(ClerkText, DriverTextsComeUnderAHebrewSentenceAndHebrewOnesStayAsTheyAre)
