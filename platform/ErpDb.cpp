@@ -774,6 +774,11 @@ QString demoFolder()
                                                + QLatin1String("/../demo"));
         if (QFileInfo(beside).isDir())
             return beside;
+        // An installed desk keeps it under its prefix's share folder.
+        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                                  + QLatin1String("/../share/nvship/demo"));
+        if (QFileInfo(installed).isDir())
+            return installed;
     }
     return QStringLiteral("/usr/share/nvship/demo");
 }

@@ -69,7 +69,12 @@ Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
     if (services.ui) {
         ui_ = services.ui;
     } else {
-        ownedUi_ = std::make_unique<DesktopSeam>(this);
+        auto desktop = std::make_unique<DesktopSeam>(this);
+        // The viewers print where the panel's printer list says.
+        desktop->setPrinterChoice([this] {
+            return panel_.cmbPrinter->currentIndex() >= 0 ? panel_.cmbPrinter->currentText() : QString();
+        });
+        ownedUi_ = std::move(desktop);
         ui_ = ownedUi_.get();
     }
     watchedUi_ = std::make_unique<RefusalWatch>(*ui_, [this] { showStatus(QString()); });
