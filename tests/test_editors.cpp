@@ -288,6 +288,7 @@ TEST_F(LogDesk, CarrierGridColumnsAndAddingTheGeneralCarrier)
         auto *cells = static_cast<editors::GridCellDelegate *>(w.VSDocHeaders->itemDelegate());
         const auto option = [&](int column) {
             QStyleOptionViewItem o;
+            o.initFrom(w.VSDocHeaders); // as the grid hands it over: in the grid's own direction
             cells->initStyleOption(&o, w.model->index(0, column));
             return o;
         };

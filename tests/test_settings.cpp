@@ -112,7 +112,7 @@ TEST(FailureRule, ARefusedValueOnSaveIsReportedAndEarlierRowsStaySaved)
     ASSERT_TRUE(c.click(QStringLiteral("cmdSave")));
     ASSERT_EQ(seam.messages().size(), 1);
     EXPECT_EQ(seam.messages()[0].title, QStringLiteral("תקלה"));
-    EXPECT_EQ(seam.messages()[0].text, QStringLiteral("disk full"));
+    EXPECT_TRUE(seam.messages()[0].text.endsWith(QStringLiteral("\r\ndisk full"))) << "the store's own words, under a Hebrew sentence";
     EXPECT_TRUE(stored(store, "dtToDate").has_value());
     EXPECT_FALSE(stored(store, "FileType").has_value());
 }
