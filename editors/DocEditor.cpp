@@ -91,9 +91,10 @@ DocEditor::DocEditor(const QString &logPath, const QString &editRef, qint16 edit
 
     // A payment date or sum counts only while its box is ticked; the box
     // is not to be typed into otherwise.
-    for (auto [box, field] : {std::pair{chkCODDate, txtCODDate}, std::pair{chkCODValue, txtCODValue}}) {
+    for (const auto &pair : {std::pair{chkCODDate, txtCODDate}, std::pair{chkCODValue, txtCODValue}}) {
+        QLineEdit *field = pair.second;
         field->setEnabled(false);
-        connect(box, &QCheckBox::stateChanged, field, [field](int state) { field->setEnabled(state == Qt::Checked); });
+        connect(pair.first, &QCheckBox::stateChanged, field, [field](int state) { field->setEnabled(state == Qt::Checked); });
     }
     connect(chkCODDate, &QCheckBox::clicked, this, [this] { chkCODDate_Click(); });
     connect(chkCODValue, &QCheckBox::clicked, this, [this] { chkCODValue_Click(); });
