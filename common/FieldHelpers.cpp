@@ -80,7 +80,7 @@ QString NumText(double x)
 
 double Field2Num(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return 0;
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -107,7 +107,7 @@ qint16 Field2Int(const QVariant &v)
 
 QString FieldText(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return QString();
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -170,7 +170,7 @@ QString HtmlEscape(const QString &s)
 
 QString Field2HTML(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return QStringLiteral("&nbsp;");
     return HtmlEscape(FieldText(v));
 }
@@ -198,7 +198,7 @@ QString FixLen(const QVariant &v, int width)
 {
     if (width <= 0)
         return QString();
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return QString(width, QLatin1Char(' '));
     const QString t = FieldText(v);
     // Count the units of the first `width` characters, then cut and fill in

@@ -8,6 +8,10 @@
 
 namespace nv {
 
+// A field value is Null when it holds nothing: an invalid variant (what the
+// engines hand back for a Null column) or a null one.
+inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
 // Null gives 0; anything else its value as a number (a text that is no
 // number counts as 0, as the original engine's Val did).
 double Field2Num(const QVariant &v);

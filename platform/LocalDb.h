@@ -25,10 +25,6 @@
 #include <QVariant>
 #include <memory>
 
-namespace nv::err {
-inline constexpr int EngineFailure = 3000;
-}
-
 namespace nv::db {
 
 enum class FieldType { Boolean = 1, Integer = 3, Long = 4, Double = 7, Date = 8, Text = 10 };
