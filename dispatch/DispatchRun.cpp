@@ -48,7 +48,7 @@ BuildResult BuildCarrierFile(FileType type, const DispatchSettings &s, const Dis
         o.progress = h.progress;
         o.letEventsRun = h.letEventsRun;
         o.stopRequested = h.stopRequested;
-        return CreateDocFile(logPath, path, fileNum, suppCode, trnspCode, o);
+        return WriteTransferFile(logPath, path, fileNum, suppCode, trnspCode, o);
     }
     case FileType::None:
         break;

@@ -102,7 +102,7 @@ QString AddCheckDigit(const QString &number)
     return number + QChar(u'0' + sum % 10);
 }
 
-BuildResult CreateDocFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
+BuildResult WriteTransferFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
                           qint16 trnspCode, const TransferOptions &options)
 {
     auto fill = [&](double fraction) {

@@ -26,7 +26,7 @@ struct TransferOptions {
 // progress moves, pending events run and a stop request ends the build
 // (outcome Stopped, no file). A document without a parcel count fails the
 // build, since its records cannot be written.
-BuildResult CreateDocFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
+BuildResult WriteTransferFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
                           qint16 trnspCode, const TransferOptions &options);
 
 // The 10-digit consignment number followed by its check digit; empty text

@@ -69,7 +69,7 @@ void setResolution(const QString &nativeFile, const QString &shownName)
 
 } // namespace
 
-void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
+void WriteBarcodePicture(const QString &code, const QString &imageFile)
 {
     std::optional<fs::ScratchFolder> scratch;
     try {
@@ -77,10 +77,10 @@ void CreateBarBMPByDLL(const QString &code, const QString &imageFile)
     } catch (const Error &e) {
         throw Error(PathFileAccess, QStringLiteral("לא ניתן לכתוב את תמונת הברקוד %1: %2").arg(imageFile, e.description()));
     }
-    CreateBarBMPByDLL(code, imageFile, *scratch);
+    WriteBarcodePicture(code, imageFile, *scratch);
 }
 
-void CreateBarBMPByDLL(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch)
+void WriteBarcodePicture(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch)
 {
     const QByteArray data = code.toUtf8();
     Symbol s = newSymbol();

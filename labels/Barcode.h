@@ -25,10 +25,10 @@ inline constexpr int BarcodeDpi = 200;
 // replaced. Data the symbology cannot carry (no text, Hebrew) writes no
 // picture and removes an older one of that name; a file that cannot be
 // written is an nv::Error with the barcode library's own message.
-void CreateBarBMPByDLL(const QString &code, const QString &imageFile);
+void WriteBarcodePicture(const QString &code, const QString &imageFile);
 // The same, written in `scratch` first (a folder of the caller's own beside
 // the picture) and renamed into place whole: a run of many pictures makes
 // one such folder, not one per picture.
-void CreateBarBMPByDLL(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch);
+void WriteBarcodePicture(const QString &code, const QString &imageFile, const fs::ScratchFolder &scratch);
 
 } // namespace nv::labels

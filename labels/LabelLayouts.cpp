@@ -115,7 +115,7 @@ QString dateText(const QVariant &v)
     return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void CreateHTMLLabelPage(TextWriter &w, const db::Recordset &rs, const QString &upsCode, const QString &bitmap,
+void WriteFullLabel(TextWriter &w, const db::Recordset &rs, const QString &upsCode, const QString &bitmap,
                          int packNum, const QString &logo, bool showSender, bool showBarcode,
                          const SenderDetails &details)
 {
@@ -197,7 +197,7 @@ void CreateHTMLLabelPage(TextWriter &w, const db::Recordset &rs, const QString &
     w.writeLine(QStringLiteral("</table>"));
 }
 
-void CreateHTMLLabelPage1(TextWriter &w, const db::Recordset &rs, const QString &upsCode, const QString &bitmap,
+void WriteCompactLabel(TextWriter &w, const db::Recordset &rs, const QString &upsCode, const QString &bitmap,
                           int packNum, const QString &logo, bool showSender, bool showBarcode,
                           const SenderDetails &details)
 {

@@ -33,11 +33,11 @@ QString amountText(const QVariant &v);
 QString dateText(const QVariant &v);
 
 // Classic layout.
-void CreateHTMLLabelPage(TextWriter &out, const db::Recordset &row, const QString &upsCode, const QString &bitmap,
+void WriteFullLabel(TextWriter &out, const db::Recordset &row, const QString &upsCode, const QString &bitmap,
                          int packNum, const QString &logo, bool showSender, bool showBarcode,
                          const SenderDetails &sender);
 // Compact layout.
-void CreateHTMLLabelPage1(TextWriter &out, const db::Recordset &row, const QString &upsCode, const QString &bitmap,
+void WriteCompactLabel(TextWriter &out, const db::Recordset &row, const QString &upsCode, const QString &bitmap,
                           int packNum, const QString &logo, bool showSender, bool showBarcode,
                           const SenderDetails &sender);
 

@@ -135,14 +135,14 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
                     bitmap = BarcodeFileName(pTempPath, ++picture);
                     if (pShowBarcode) {
                         say(QStringLiteral("מכין תמונת ברקוד"));
-                        CreateBarBMPByDLL(code, bitmap, picturesIn());
+                        WriteBarcodePicture(code, bitmap, picturesIn());
                     }
                 }
                 say(QStringLiteral("מכין דף מדבקות"));
                 if (pLabelFormat == -1 || pLabelFormat == 0)
-                    CreateHTMLLabelPage(w, rs, code, bitmap, i, logo, pShowSender, pShowBarcode, panel.sender);
+                    WriteFullLabel(w, rs, code, bitmap, i, logo, pShowSender, pShowBarcode, panel.sender);
                 else if (pLabelFormat == 1)
-                    CreateHTMLLabelPage1(w, rs, code, bitmap, i, logo, pShowSender, pShowBarcode, panel.sender);
+                    WriteCompactLabel(w, rs, code, bitmap, i, logo, pShowSender, pShowBarcode, panel.sender);
             }
         }
         w.writeLine(QStringLiteral("</BODY>"));

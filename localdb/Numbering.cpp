@@ -187,7 +187,7 @@ qint32 GetNewFileNum(const QString &logPath, const QString &fromFileNum, qint16 
     return static_cast<qint32>(result);
 }
 
-void UpdateFileNum(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter)
+void MarkDocumentsSent(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter)
 {
     if (!fs::fileExists(logPath))
         return;

@@ -37,6 +37,6 @@ qint32 GetNewFileNum(const QString &logPath, const QString &fromFileNum, qint16 
 
 // Marks as sent under `fileNum`, with today's date, every document of the
 // carrier's dispatch selection.
-void UpdateFileNum(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter);
+void MarkDocumentsSent(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter);
 
 } // namespace nv::localdb

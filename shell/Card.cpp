@@ -479,7 +479,7 @@ qint32 Card::GetNewFileNum(const QString &pPermDBFile, const QString &pFromFileN
 
 void Card::UpdateFileNum(const QString &pPermDBFile, qint32 pFileNum, qint16 pTrnspCode)
 {
-    localdb::UpdateFileNum(pPermDBFile, pFileNum, pTrnspCode, fileFilter());
+    localdb::MarkDocumentsSent(pPermDBFile, pFileNum, pTrnspCode, fileFilter());
 }
 
 // ---------------------------------------------------------------- the ERP link

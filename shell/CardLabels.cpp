@@ -35,7 +35,7 @@ void Card::restoreDefaultPrinter()
 
 void Card::CreateBarBMPByDLL(const QString &pData, const QString &pImageFile)
 {
-    labels::CreateBarBMPByDLL(pData, pImageFile);
+    labels::WriteBarcodePicture(pData, pImageFile);
 }
 
 void Card::CreateHTMLLabelPage(qint16 MyNum, db::Recordset &, const QString &, const QString &, qint16,

@@ -28,7 +28,7 @@ struct Pictures : ::testing::Test {
     QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
     QString make(const QString &code, const QString &name = QStringLiteral("nvbar01.bmp"))
     {
-        CreateBarBMPByDLL(code, file(name));
+        WriteBarcodePicture(code, file(name));
         return file(name);
     }
 };
@@ -108,7 +108,7 @@ TEST_F(Pictures, ExistingFileIsReplacedAndDeskPathsWork)
 {
     const QString target = file(QStringLiteral("nvbar02.bmp"));
     test::writeBytes(target, "old picture");
-    CreateBarBMPByDLL(QStringLiteral("5000-02"), dir.path() + QStringLiteral("\\nvbar02.bmp"));
+    WriteBarcodePicture(QStringLiteral("5000-02"), dir.path() + QStringLiteral("\\nvbar02.bmp"));
     EXPECT_EQ(scan({target}), QStringList{QStringLiteral("5000-02")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("nvbar02.bmp")})
         << "nothing half-written stays beside it";
@@ -121,11 +121,11 @@ TEST_F(Pictures, TextTheBarsCannotCarryMakesNoPictureAndAnUnwritableFileIsAnErro
     const QString target = file(QStringLiteral("nvbar01.bmp"));
     for (const QString &text : {QString(), QStringLiteral("5000-א1")}) {
         test::writeBytes(target, "an older picture");
-        EXPECT_NO_THROW(CreateBarBMPByDLL(text, target)) << text.toStdString();
+        EXPECT_NO_THROW(WriteBarcodePicture(text, target)) << text.toStdString();
         EXPECT_FALSE(QFile::exists(target)) << text.toStdString();
     }
     const QString missingFolder = dir.path() + QStringLiteral("/no such folder/nvbar01.bmp");
-    const Error e = test::caught([&] { CreateBarBMPByDLL(QStringLiteral("5000-01"), missingFolder); });
+    const Error e = test::caught([&] { WriteBarcodePicture(QStringLiteral("5000-01"), missingFolder); });
     EXPECT_EQ(e.number(), 75) << e.what();
     EXPECT_TRUE(e.description().contains(missingFolder)) << e.what();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())

@@ -126,7 +126,7 @@ struct Log : ::testing::Test {
         EXPECT_FALSE(r.eof());
         const QString out = dir.path() + u"/label.htm"_s;
         TextWriter w(out);
-        (layout == Compact ? CreateHTMLLabelPage1 : CreateHTMLLabelPage)(w, r, u"5000-02"_s, Bitmap, packNum, logo, showSender, showBarcode, s);
+        (layout == Compact ? WriteCompactLabel : WriteFullLabel)(w, r, u"5000-02"_s, Bitmap, packNum, logo, showSender, showBarcode, s);
         w.close();
         return test::readBytes(out);
     }

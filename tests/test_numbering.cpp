@@ -195,7 +195,7 @@ TEST_F(Log, FileNumbersRunInEachCarriersSeries)
     EXPECT_EQ(GetNewFileNum(path, QString(), 1), 1);
     EXPECT_EQ(GetNewFileNum(path, u"x"_s, 1), 1);
     EXPECT_EQ(GetNewFileNum(path, u"7.5"_s, 1), 8);
-    UpdateFileNum(path, 100, 1, FileFilter{});
+    MarkDocumentsSent(path, 100, 1, FileFilter{});
     EXPECT_EQ(field(1, "FileNum").toInt(), 100);
     EXPECT_TRUE(field(1, "WasSent").toBool());
     EXPECT_EQ(field(1, "SentDate").toDateTime().date(), QDate::currentDate());
@@ -215,9 +215,9 @@ TEST_F(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
     doc(2, 2);
     doc(3, 1); // never printed: not ready
     number({1, 2});
-    UpdateFileNum(path, 5, 9, FileFilter{}); // nobody's carrier: nothing to mark, no failure
+    MarkDocumentsSent(path, 5, 9, FileFilter{}); // nobody's carrier: nothing to mark, no failure
     EXPECT_FALSE(field(1, "WasSent").toBool());
-    UpdateFileNum(path, 5, 0, FileFilter{});
+    MarkDocumentsSent(path, 5, 0, FileFilter{});
     EXPECT_TRUE(field(1, "WasSent").toBool());
     EXPECT_TRUE(field(2, "WasSent").toBool());
     EXPECT_FALSE(field(3, "WasSent").toBool());
@@ -229,7 +229,7 @@ TEST_F(Log, FileNumberZeroOnlyMeansTheSeriesStartsAgain)
     carrier(1, 100);
     doc(1, 1);
     number(1);
-    UpdateFileNum(path, 0, 1, FileFilter{});
+    MarkDocumentsSent(path, 0, 1, FileFilter{});
     EXPECT_EQ(GetNewFileNum(path, u"40"_s, 1), 40);
 }
 

@@ -61,7 +61,7 @@ struct Transfer : ::testing::Test {
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     BuildResult build(const QString &out, const QString &supp = QStringLiteral("77"))
     {
-        return CreateDocFile(log, out, 12, supp, 3, options);
+        return WriteTransferFile(log, out, 12, supp, 3, options);
     }
     QStringList leftovers() const { return QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".part")); }
 
