@@ -19,27 +19,14 @@ using nv::test::why;
 
 namespace {
 
-using Fields = QList<QPair<QString, QVariant>>;
+using test::Fields;
 
-struct Manifest : ::testing::Test {
-    QTemporaryDir dir;
-    ScriptedSeam ui;
-    QString log;
+struct Manifest : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     const QDate day{2006, 3, 4};
 
-    void SetUp() override
-    {
-        log = localdb::UpgradeDB(localdb::CheckCreateDB(dir.path(), ui), ui);
-        ASSERT_FALSE(log.isEmpty());
-    }
+    void SetUp() override { ASSERT_FALSE(log.isEmpty()); }
 
-    // A document of carrier 3, ready to send, unless the fields say otherwise.
-    void doc(const Fields &fields)
-    {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        addDoc(r, fields);
-    }
+    void doc(const Fields &fields) { test::addDoc(log, fields); }
     static void addDoc(db::Recordset &r, const Fields &fields) { test::addDoc(r, fields); }
 
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }

@@ -16,46 +16,23 @@ using nv::test::why;
 
 namespace {
 
-using Fields = QList<QPair<QString, QVariant>>;
+using test::Fields;
 
-struct Transfer : ::testing::Test {
-    QTemporaryDir dir;
-    ScriptedSeam ui;
-    QString log;
+struct Transfer : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     TransferOptions options;
 
     void SetUp() override
     {
-        log = localdb::UpgradeDB(localdb::CheckCreateDB(dir.path(), ui), ui);
         ASSERT_FALSE(log.isEmpty());
         options.runDate = QDate(2006, 3, 4);
     }
 
-    static void addDoc(db::Recordset &r, const Fields &fields)
-    {
-        r.addNew();
-        r.setValue(QStringLiteral("WizFileID"), 8);
-        r.setValue(QStringLiteral("TrnspCode"), 3);
-        r.setValue(QStringLiteral("OKToSend"), true);
-        r.setValue(QStringLiteral("Packs"), 1);
-        for (const auto &[name, value] : fields)
-            r.setValue(name, value);
-        r.update();
-    }
-    void doc(const Fields &fields)
-    {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        addDoc(r, fields);
-    }
+    // One parcel unless the fields say otherwise.
+    static void addDoc(db::Recordset &r, const Fields &fields) { test::addDoc(r, Fields{{"Packs", 1}} + fields); }
+    void doc(const Fields &fields) { test::addDoc(log, Fields{{"Packs", 1}} + fields); }
     void docs(int n)
     {
-        db::Database d = db::Database::open(log);
-        d.beginTrans();
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        for (int i = 1; i <= n; ++i)
-            addDoc(r, {{"Reference1", i}});
-        d.commitTrans();
+        test::addDocs(log, n, [](int i) { return Fields{{"Packs", 1}, {"Reference1", i + 1}}; });
     }
 
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
