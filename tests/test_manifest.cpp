@@ -5,6 +5,7 @@
 #include "DispatchSupport.h"
 #include "common/FieldHelpers.h"
 #include "dispatch/Manifest.h"
+#include "dispatch/TransferFile.h"
 #include "localdb/LogFile.h"
 #include "platform/TextFile.h"
 
@@ -357,6 +358,77 @@ TEST_F(Manifest, TheFiltersNarrowTheDocumentsAndTheirKeysComeBack)
     db::Recordset byId = d.openRecordset(QStringLiteral("Select Reference1 From tDocs Where DocID = %1").arg(r.docs[2].docId),
                                          db::RecordsetType::Snapshot);
     EXPECT_EQ(byId.value(QStringLiteral("Reference1")).toInt(), 5) << "the key names the row written";
+}
+
+// ---- the same bytes as before ----------------------------------------------
+
+namespace {
+
+// Texts that have tripped a builder once: Hebrew with points, quotes, every
+// kind of line end, the import's "?", formulas and signs, commas, HTML
+// markup, control characters, and characters windows-1255 cannot hold.
+const QStringList Awkward = {
+    QStringLiteral("דני כהן"), QStringLiteral("רחוב \"הרצל\" 1"), QStringLiteral("שורה\r\nשנייה"),
+    QStringLiteral("cr\ronly"), QStringLiteral("lf\nonly"), QStringLiteral("?"), QString(),
+    QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("+972-3-5551234"), QStringLiteral("-12.50"),
+    QStringLiteral("@SUM(1)"), QStringLiteral("a,b"), QStringLiteral("emoji \U0001F600 ok"), QStringLiteral("中文"),
+    QStringLiteral("zwj\u200d|"), QStringLiteral("tab\there\x01"), QStringLiteral("<b>&amp;</b>"),
+    QStringLiteral("שָׁלוֹם"), QStringLiteral("\t=1"), QStringLiteral("-2+3"), QStringLiteral("+5\n"),
+    QStringLiteral("\r\nlead"), QStringLiteral("+A1"), QStringLiteral("ארוך מאוד ארוך מאוד ארוך מאוד ארוך מאוד ארוך מאוד ארוך מאוד ארוך מאוד"),
+};
+
+// Document i of carrier 3: every free-text field takes its turn at each
+// awkward text and at Null.
+Fields variedDocument(int i)
+{
+    const std::pair<const char *, int> texts[] = {{"CustName", 100}, {"Address1", 254}, {"Address2", 254},
+                                                  {"Phone", 50},     {"Mobile", 50},    {"CargoDetails", 200},
+                                                  {"City", 100},     {"CustNum", 15},   {"PayType", 20},
+                                                  {"CODRemark", 200}};
+    Fields f{{"Reference1", i == 3 ? QVariant() : QVariant(1000 + i % 17)},
+             {"WizFileID", i % 5 == 0 ? 13 : 8},
+             {"Packs", 1 + i % 4},
+             {"Plates", i % 3 == 0 ? QVariant() : QVariant(i % 3 == 1)},
+             {"UPSNum", i % 11 == 0 ? QVariant() : QVariant(i % 5 == 1 ? 123456789.0 : 1234567890.0 + 7 * i)},
+             {"UPSCode", i % 9 == 0 ? QVariant() : QVariant(QStringLiteral("%1-01").arg(1234567890 + 7 * i))},
+             {"CODValue", QList<QVariant>{QVariant(), 0.0, 12.5, 1234.56, 150.0, -3.25, 99999.999}[i % 7]},
+             {"CODDate", i % 4 == 0 ? QVariant() : QVariant(QDateTime(QDate(2006, 3, 1).addDays(i), QTime(13, 5)))}};
+    int k = 0;
+    for (const auto &[name, size] : texts) {
+        const int pick = (i + 3 * k++) % (Awkward.size() + 1);
+        f << QPair<QString, QVariant>(QString::fromLatin1(name),
+                                      pick == Awkward.size() ? QVariant() : QVariant(Awkward[pick].left(size)));
+    }
+    return f;
+}
+
+} // namespace
+
+// What each builder wrote before it was made one-pass, byte for byte: on
+// many varied documents, and on one document of carrier 4 that is Null
+// wherever it may be.
+TEST_F(Manifest, BuildersWriteTheSameBytesAsBefore)
+{
+    test::addDocs(log, 60, variedDocument);
+    doc({{"Reference1", 5}, {"TrnspCode", 4}, {"Packs", 2}});
+    const QString golden = QStringLiteral(NVSHIP_SOURCE_DIR "/tests/fixtures/builders/");
+    const bool rewrite = qEnvironmentVariableIsSet("NVSHIP_WRITE_GOLDENS");
+    TransferOptions t;
+    t.runDate = day;
+    for (const qint16 carrier : {3, 4}) {
+        const QString stem = carrier == 3 ? QStringLiteral("many") : QStringLiteral("one");
+        const QString htm = file("m.htm"), csv = file("m.csv"), txt = file("m.txt");
+        ASSERT_TRUE(CreateLogHTML(htm, log, html(QStringLiteral("9.5")), carrier, QStringLiteral("שליח \"מהיר\"")).complete());
+        ASSERT_TRUE(CreateLogCSV(csv, log, carrier, {}).complete());
+        const BuildResult r = WriteTransferFile(log, txt, 12, QStringLiteral("77"), carrier, t);
+        ASSERT_TRUE(r.complete()) << why(r);
+        for (const auto &[made, ext] : {std::pair{htm, ".htm"}, {csv, ".csv"}, {txt, ".txt"}}) {
+            const QString want = golden + stem + QString::fromLatin1(ext);
+            if (rewrite)
+                test::writeBytes(want, test::readBytes(made));
+            EXPECT_EQ(test::readBytes(made), test::readBytes(want)) << want.toStdString();
+        }
+    }
 }
 
 // ---- field helpers ---------------------------------------------------------
