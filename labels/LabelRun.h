@@ -11,6 +11,7 @@
 
 #include "common/UiSeam.h"
 #include "labels/LabelPage.h"
+#include "labels/LabelStock.h"
 #include "platform/FileLock.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ struct LabelRunSettings {
     QString printer;                // cmbPrinter's choice; empty for none
     QString notedDefault;           // WinDefPrinter
     LabelPanel panel;
+    LabelStock stock = LabelStock::Inch4x6; // the label design tab's stock
     // How long a run waits for another run's hold on the temporary folder.
     int lockWaitSeconds = 30;
 };
