@@ -10,6 +10,12 @@
 #include <QList>
 #include <QString>
 
+// GLib names a member "signals", which Qt's keywords turn into "public".
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -24,6 +30,37 @@
 
 namespace nv::test {
 
+// The first attachment of a message as a mail client reads it: the file
+// name shown and the bytes; an empty name when it carries none.
+struct MailFile {
+    QString name;
+    QByteArray bytes;
+};
+inline MailFile firstAttachment(const QByteArray &mime)
+{
+    g_mime_init();
+    GMimeStream *in = g_mime_stream_mem_new_with_buffer(mime.constData(), size_t(mime.size()));
+    GMimeParser *parser = g_mime_parser_new_with_stream(in);
+    GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
+    MailFile file;
+    if (message)
+        g_mime_message_foreach(message, [](GMimeObject *, GMimeObject *part, gpointer data) {
+            auto *f = static_cast<MailFile *>(data);
+            if (!f->name.isEmpty() || !GMIME_IS_PART(part) || !g_mime_part_is_attachment(GMIME_PART(part)))
+                return;
+            f->name = QString::fromUtf8(g_mime_part_get_filename(GMIME_PART(part)));
+            GMimeStream *out = g_mime_stream_mem_new();
+            g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), out);
+            const GByteArray *b = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+            f->bytes = QByteArray(reinterpret_cast<const char *>(b->data), qsizetype(b->len));
+            g_object_unref(out);
+        }, &file);
+    for (gpointer object : {gpointer(message), gpointer(parser), gpointer(in)})
+        if (object)
+            g_object_unref(object);
+    return file;
+}
+
 class SmtpSink {
 public:
     enum class Fault { None, RefuseGreeting, HangUpInData };
@@ -31,6 +68,7 @@ public:
     struct Received {
         QByteArray recipients; // the RCPT TO lines, joined
         QByteArray message;    // as the client sent it, dots unstuffed
+        MailFile attachment() const { return firstAttachment(message); }
     };
 
     explicit SmtpSink(Fault fault = Fault::None, QString hangUpOn = QString()) : fault_(fault), hangUpOn_(std::move(hangUpOn))
