@@ -24,16 +24,13 @@
 // (for ODBC, the SQLGetDiagRec messages), which callers show as it is.
 
 #include "common/Error.h"
+#include "platform/ErpConnString.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
-
-namespace nv::err {
-inline constexpr int ErpFailure = -2147467259; // the generic provider error number callers saw before
-}
 
 namespace nv::erp {
 
@@ -43,10 +40,6 @@ struct Timeouts {
     int connectSeconds = 15; // 0: wait without limit
     int commandSeconds = 30; // 0: wait without limit
 };
-
-// The ODBC form of a connection string: the OLE DB form translated, the
-// ODBC form unchanged. Values are never trimmed, quoted or escaped.
-QString toOdbcConnectionString(const QString &connectionString);
 
 // The folder holding the demo company files (<database>.sqlite and
 // sbo-common.sqlite): NVSHIP_DEMO_DIR when set, else the "demo" folder

@@ -1,6 +1,6 @@
 #include "platform/JetSql.h"
 
-#include "platform/SqlText.h"
+#include "platform/SqlLexer.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -9,17 +9,6 @@
 namespace nv::db {
 
 namespace {
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-// Index just past the literal that opens at `from`, closed by its own quote.
-qsizetype skipQuoted(const QString &s, qsizetype from)
-{
-    return sqltext::endOfQuoted(s, from, s[from]);
-}
 
 // #m/d/yyyy# with an optional h:nn[:ss] [AM|PM]. Anything that does not name
 // a real day and time is refused, and the text is then passed on unchanged so
@@ -67,48 +56,33 @@ QString translateJet(const QString &jet)
 {
     QString out;
     out.reserve(jet.size() + 16);
-    const qsizetype n = jet.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = jet[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype j = skipQuoted(jet, i);
-            out += QStringView(jet).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('[')) {
-            qsizetype j = jet.indexOf(QLatin1Char(']'), i + 1);
-            j = j < 0 ? n : j + 1;
-            out += QStringView(jet).mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('#')) {
+    sqltext::Lexer lexer(jet);
+    while (!lexer.atEnd()) {
+        const sqltext::Token t = lexer.next();
+        const QStringView piece = lexer.text(t);
+        if (t.kind == sqltext::Token::Punct && piece == QLatin1Char('#')) {
             QString lit;
             qsizetype end = 0;
-            if (dateLiteral(jet, i, &lit, &end)) {
+            if (dateLiteral(jet, t.pos, &lit, &end)) {
                 out += lit;
-                i = end;
-            } else {
-                out += c;
-                ++i;
+                lexer.moveTo(end);
+                continue;
             }
-        } else if (isWordChar(c)) {
+        } else if (t.kind == sqltext::Token::Word) {
             // Whole runs, digits included, so that "2True" or "TrueValue" are
             // never split; after a '.' the word is a column of that name.
-            qsizetype j = i;
-            while (j < n && isWordChar(jet[j]))
-                ++j;
-            const QStringView word = QStringView(jet).mid(i, j - i);
-            const bool member = i > 0 && jet[i - 1] == QLatin1Char('.');
-            if (!member && word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            const bool member = t.pos > 0 && jet[t.pos - 1] == QLatin1Char('.');
+            if (!member && piece.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('1');
-            else if (!member && word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                continue;
+            }
+            if (!member && piece.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
                 out += QLatin1Char('0');
-            else
-                out += word;
-            i = j;
-        } else {
-            out += c;
-            ++i;
+                continue;
+            }
         }
+        // Strings, quoted names and comments are copied as written.
+        out += piece;
     }
     return out;
 }

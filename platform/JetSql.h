@@ -1,7 +1,8 @@
 #pragma once
 // Jet query text -> SQLite query text. Only what SQLite lacks is rewritten:
 // #mm/dd/yyyy# date literals become the stored date text, True/False become
-// 1/0. Quoted strings and bracketed names are copied untouched. Everything
+// 1/0. Quoted strings, quoted names and comments are copied untouched (the
+// shared reading of SqlLexer.h). Everything
 // else (yes/no columns used as conditions, Not, Is Null, Max(..) As, LEFT
 // JOIN) SQLite already reads as Jet did.
 

@@ -18,6 +18,7 @@
 // number err::EngineFailure and SQLite's own message.
 
 #include "common/Error.h"
+#include "platform/LocalRecordset.h"
 
 #include <QList>
 #include <QString>
@@ -26,10 +27,6 @@
 #include <memory>
 
 namespace nv::db {
-
-enum class FieldType { Boolean = 1, Integer = 3, Long = 4, Double = 7, Date = 8, Text = 10 };
-
-enum class RecordsetType { Dynaset = 2, Snapshot = 4 };
 
 struct FieldDef {
     QString name;
@@ -52,8 +49,6 @@ struct TableDef {
 
 // Locale text of a new shipping log: Hebrew collating order, code page 1255.
 inline const QString HebrewLocale = QStringLiteral(";LANGID=0x040D;CP=1255;COUNTRY=0");
-
-class Recordset;
 
 class Database {
 public:
@@ -134,64 +129,6 @@ public:
 private:
     Database &d_;
     bool done_ = false;
-};
-
-struct ColumnInfo {
-    QString name;        // as the query names it (alias or field name)
-    QString baseTable;   // empty for expressions
-    QString baseField;   // empty for expressions
-    FieldType type = FieldType::Text;
-    int size = 0;
-    bool hasType = false; // false for expressions read by stored class
-};
-
-class Recordset {
-public:
-    Recordset();
-    Recordset(Recordset &&) noexcept;
-    Recordset &operator=(Recordset &&) noexcept;
-    ~Recordset();
-
-    bool eof() const;
-    bool bof() const;
-    void moveFirst();
-    void moveNext();
-    void movePrevious();
-    void moveLast();
-    int recordCount() const;
-    int absolutePosition() const; // -1 at EOF/BOF
-    void setAbsolutePosition(int row);
-
-    int fieldCount() const;
-    QStringList fieldNames() const;
-    ColumnInfo column(int index) const;
-    int fieldIndex(const QString &name) const; // case-insensitive; -1 when absent
-    QVariant value(const QString &name) const; // 3265 for an unknown name, 3021 with no current row
-    QVariant value(int index) const;
-
-    bool updatable() const;
-    void edit();
-    void addNew();
-    void setValue(const QString &name, const QVariant &value);
-    void update();
-    void cancelUpdate();
-    void remove();
-    enum class EditMode { None, Edit, Add };
-    EditMode editMode() const;
-
-    void findFirst(const QString &criteria);
-    void findNext(const QString &criteria);
-    bool noMatch() const;
-
-    void close();
-    bool isOpen() const;
-
-    struct Impl;
-
-private:
-    friend class Database;
-    explicit Recordset(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
 };
 
 } // namespace nv::db

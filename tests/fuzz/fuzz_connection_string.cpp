@@ -2,7 +2,7 @@
 // it opens anything.
 
 #include "FuzzSupport.h"
-#include "platform/ErpDb.h"
+#include "platform/ErpConnString.h"
 
 #include <QRegularExpression>
 #include <QStringList>

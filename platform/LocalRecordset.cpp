@@ -1,0 +1,617 @@
+#include "platform/LocalRecordset.h"
+
+#include "platform/HebrewCollation.h"
+#include "platform/JetSql.h"
+#include "platform/SelectShape.h"
+#include "platform/SqliteStatement.h"
+#include "platform/SqliteValues.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace nv::db {
+
+using namespace detail;
+using namespace sqlite;
+
+namespace {
+
+const char *const RowidAlias = "__nv_rowid";
+
+[[noreturn]] void raise(int number, const QString &text)
+{
+    throw Error(number, text);
+}
+
+[[noreturn]] void raiseNoEdit()
+{
+    raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+}
+
+struct Row {
+    qint64 rowid = 0;
+    QList<QVariant> values; // stored form
+};
+
+struct Column {
+    ColumnInfo info;
+    QString key;            // lower-case base field, for writing
+    bool writable = false;
+};
+
+} // namespace
+
+struct Recordset::Impl {
+    std::shared_ptr<Connection> conn;
+    QString sql;
+    QString refreshSql;
+    QString table;
+    bool updatable = false;
+    int hidden = 0; // 1 when column 0 of the statement is the rowid
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    qsizetype pos = -1; // -1 before the first row, rows.size() after the last
+    bool onDeleted = false;
+    EditMode mode = EditMode::None;
+    QHash<QString, QVariant> pending; // by key; stored form
+    QStringList pendingOrder;
+    bool noMatch = false;
+
+    sqlite3 *db() const
+    {
+        if (!conn)
+            raiseObjectInvalid();
+        return conn->db;
+    }
+
+    qsizetype count() const { return qsizetype(rows.size()); }
+    bool hasCurrent() const { return !onDeleted && pos >= 0 && pos < count(); }
+    Row &current()
+    {
+        if (!hasCurrent())
+            raiseNoCurrent();
+        return rows[size_t(pos)];
+    }
+
+    void leaveRow()
+    {
+        // Moving away drops an edit that was not saved, as the original did.
+        mode = EditMode::None;
+        pending.clear();
+        pendingOrder.clear();
+    }
+
+    void moveTo(qsizetype p)
+    {
+        leaveRow();
+        pos = p;
+        onDeleted = false;
+    }
+
+    Row readRow(Statement &s) const
+    {
+        Row r;
+        if (hidden)
+            r.rowid = sqlite3_column_int64(s.get(), 0);
+        const int n = sqlite3_column_count(s.get());
+        r.values.reserve(n - hidden);
+        for (int i = hidden; i < n; ++i)
+            r.values << s.column(i);
+        return r;
+    }
+
+    // Every row is read when the set opens, so that no statement (and no
+    // shared lock on the file) outlives the call. The one place to change
+    // when rows are to come in as they are walked.
+    void loadRows(Statement &s)
+    {
+        rows.clear();
+        while (s.step())
+            rows.push_back(readRow(s));
+    }
+
+    bool refetch(qint64 rowid, Row *out) const
+    {
+        Statement s(db(), refreshSql, 1);
+        s.bind(1, qlonglong(rowid));
+        if (!s.step())
+            return false;
+        *out = readRow(s);
+        return true;
+    }
+
+    int find(const QString &criteria, qsizetype from);
+};
+
+namespace {
+
+void describeColumns(Recordset::Impl &r, sqlite3_stmt *s)
+{
+    const int n = sqlite3_column_count(s);
+    r.columns.clear();
+    for (int i = r.hidden; i < n; ++i) {
+        Column col;
+        ColumnInfo &info = col.info;
+        info.name = QString::fromUtf8(sqlite3_column_name(s, i));
+        const char *table = sqlite3_column_table_name(s, i);
+        const char *origin = sqlite3_column_origin_name(s, i);
+        if (table && origin) {
+            info.baseTable = QString::fromUtf8(table);
+            info.baseField = QString::fromUtf8(origin);
+            const TypeInfo t = localType(sqlite3_column_decltype(s, i));
+            info.hasType = t.known;
+            info.type = t.known ? t.type : FieldType::Text;
+            info.size = info.type == FieldType::Text ? t.size : 0;
+        }
+        if (r.updatable && !info.baseField.isEmpty()
+            && info.baseTable.compare(r.table, Qt::CaseInsensitive) == 0 && info.hasType
+            && !isAutoIncrement(r.conn->db, info.baseTable, info.baseField)) {
+            col.writable = true;
+            col.key = info.baseField.toLower();
+        }
+        r.columns.push_back(col);
+    }
+}
+
+Recordset::Impl &live(const std::unique_ptr<Recordset::Impl> &d)
+{
+    if (!d || !d->conn)
+        raiseObjectInvalid();
+    return *d;
+}
+
+} // namespace
+
+int Recordset::Impl::find(const QString &criteria, qsizetype from)
+{
+    // The criteria are SQL over the set's columns: each row's values stand in
+    // as one-row subquery, named like the table they came from, so that
+    // SQLite (with the file's collation for text) decides what matches.
+    QStringList cols;
+    QString alias = QStringLiteral("__nv_row");
+    QString onlyTable;
+    bool oneTable = true;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfo &info = columns[i].info;
+        QString expr = QStringLiteral("?%1").arg(i + 1);
+        if (info.hasType && info.type == FieldType::Text)
+            expr += QStringLiteral(" COLLATE ") + QLatin1String(detail::collationName(conn->order));
+        cols << expr + QStringLiteral(" AS ") + quoteName(info.name);
+        if (!info.baseTable.isEmpty()) {
+            if (onlyTable.isEmpty())
+                onlyTable = info.baseTable;
+            else if (onlyTable.compare(info.baseTable, Qt::CaseInsensitive) != 0)
+                oneTable = false;
+        }
+    }
+    if (oneTable && !onlyTable.isEmpty())
+        alias = onlyTable;
+    if (cols.isEmpty())
+        cols << QStringLiteral("NULL");
+    Statement s(db(),
+                QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)")
+                    .arg(cols.join(QLatin1String(", ")), quoteName(alias), translateJet(criteria)),
+                int(columns.size()));
+    for (qsizetype r = std::max<qsizetype>(from, 0); r < count(); ++r) {
+        const Row &row = rows[size_t(r)];
+        for (qsizetype i = 0; i < row.values.size(); ++i)
+            s.bind(int(i + 1), row.values[i]);
+        const bool match = s.step();
+        s.reset();
+        if (match)
+            return int(r);
+    }
+    return -1;
+}
+
+Recordset Recordset::open(std::shared_ptr<Connection> conn, const QString &source,
+                          RecordsetType type)
+{
+    Connection &c = *conn;
+    auto r = std::make_unique<Recordset::Impl>();
+    r->conn = std::move(conn);
+    const bool dynaset = type == RecordsetType::Dynaset;
+
+    QString name = source.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    const QString table = schemaName(c.db, name);
+
+    std::unique_ptr<Statement> stmt;
+    if (!table.isEmpty()) {
+        const QString plain = QStringLiteral("SELECT * FROM %1").arg(quoteName(table));
+        if (dynaset) {
+            const QString withRowid = QStringLiteral("SELECT rowid AS %1, * FROM %2")
+                                          .arg(QLatin1String(RowidAlias), quoteName(table));
+            try {
+                stmt = std::make_unique<Statement>(c.db, withRowid);
+                r->sql = withRowid;
+                r->table = table;
+                r->updatable = true;
+                r->hidden = 1;
+                r->refreshSql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?1")
+                                    .arg(quoteName(table));
+            } catch (const Error &) {
+                stmt.reset(); // a view: read-only
+            }
+        }
+        if (!stmt) {
+            r->sql = plain;
+            stmt = std::make_unique<Statement>(c.db, plain);
+        }
+    } else {
+        const QString sql = translateJet(source);
+        const SelectShape shape = dynaset ? analyzeSelect(sql) : SelectShape{};
+        if (shape.singleTable) {
+            const QString rowid = shape.qualifier + QStringLiteral(".rowid");
+            const QString withRowid = sql.left(shape.listStart) + rowid
+                                      + QStringLiteral(" AS %1, ").arg(QLatin1String(RowidAlias))
+                                      + sql.mid(shape.listStart);
+            try {
+                stmt = std::make_unique<Statement>(c.db, withRowid);
+                r->sql = withRowid;
+                r->table = schemaName(c.db, shape.tableName);
+                r->updatable = !r->table.isEmpty();
+                r->hidden = 1;
+                r->refreshSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?1")
+                                    .arg(rowid,
+                                         sql.mid(shape.listStart, shape.listEnd - shape.listStart),
+                                         sql.mid(shape.fromStart, shape.fromEnd - shape.fromStart));
+            } catch (const Error &) {
+                // A view or anything else without rowids: read-only. The text
+                // itself is judged below, with its own error.
+                stmt.reset();
+            }
+        }
+        if (!stmt) {
+            r->sql = sql;
+            r->hidden = 0;
+            r->updatable = false;
+            stmt = std::make_unique<Statement>(c.db, sql);
+        }
+    }
+    describeColumns(*r, stmt->get());
+    r->loadRows(*stmt);
+    r->pos = r->rows.empty() ? -1 : 0;
+    return Recordset(std::move(r));
+}
+
+Recordset::Recordset() = default;
+Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Recordset::Recordset(Recordset &&) noexcept = default;
+Recordset &Recordset::operator=(Recordset &&) noexcept = default;
+Recordset::~Recordset() = default;
+
+bool Recordset::eof() const
+{
+    const Impl &r = live(d);
+    return !r.onDeleted && (r.rows.empty() || r.pos >= r.count());
+}
+
+bool Recordset::bof() const
+{
+    const Impl &r = live(d);
+    return !r.onDeleted && (r.rows.empty() || r.pos < 0);
+}
+
+void Recordset::moveFirst()
+{
+    Impl &r = live(d);
+    if (r.rows.empty())
+        raiseNoCurrent();
+    r.moveTo(0);
+}
+
+void Recordset::moveLast()
+{
+    Impl &r = live(d);
+    if (r.rows.empty())
+        raiseNoCurrent();
+    r.moveTo(r.count() - 1);
+}
+
+void Recordset::moveNext()
+{
+    Impl &r = live(d);
+    if (r.onDeleted) {
+        r.moveTo(r.pos); // the row behind the deleted one
+        return;
+    }
+    if (eof())
+        raiseNoCurrent();
+    r.moveTo(r.pos + 1);
+}
+
+void Recordset::movePrevious()
+{
+    Impl &r = live(d);
+    if (r.onDeleted) {
+        r.moveTo(r.pos - 1);
+        return;
+    }
+    if (bof())
+        raiseNoCurrent();
+    r.moveTo(r.pos - 1);
+}
+
+int Recordset::recordCount() const
+{
+    return int(live(d).count());
+}
+
+int Recordset::absolutePosition() const
+{
+    const Impl &r = live(d);
+    return r.hasCurrent() ? int(r.pos) : -1;
+}
+
+void Recordset::setAbsolutePosition(int row)
+{
+    Impl &r = live(d);
+    if (row < 0 || row >= r.count())
+        raise(err::InvalidArgument, QStringLiteral("Invalid argument."));
+    r.moveTo(row);
+}
+
+int Recordset::fieldCount() const
+{
+    return int(live(d).columns.size());
+}
+
+QStringList Recordset::fieldNames() const
+{
+    QStringList names;
+    for (const Column &c : live(d).columns)
+        names << c.info.name;
+    return names;
+}
+
+ColumnInfo Recordset::column(int index) const
+{
+    const Impl &r = live(d);
+    if (index < 0 || index >= int(r.columns.size()))
+        raiseItemNotFound();
+    return r.columns[size_t(index)].info;
+}
+
+int Recordset::fieldIndex(const QString &name) const
+{
+    const Impl &r = live(d);
+    for (size_t i = 0; i < r.columns.size(); ++i)
+        if (r.columns[i].info.name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    // "tDocs.Reference1" names a column by its table, as in a join.
+    for (size_t i = 0; i < r.columns.size(); ++i) {
+        const ColumnInfo &c = r.columns[i].info;
+        if (!c.baseTable.isEmpty()
+            && (c.baseTable + QLatin1Char('.') + c.baseField).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant Recordset::value(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        raiseItemNotFound();
+    return value(i);
+}
+
+QVariant Recordset::value(int index) const
+{
+    Impl &r = live(d);
+    if (index < 0 || index >= int(r.columns.size()))
+        raiseItemNotFound();
+    const Column &col = r.columns[size_t(index)];
+    // While a row is being edited or added its fields read back what was
+    // assigned, as the original's copy buffer did.
+    if (r.mode != EditMode::None && col.writable && r.pending.contains(col.key))
+        return fromStored(r.pending.value(col.key), col.info);
+    if (r.mode == EditMode::Add)
+        return {};
+    return fromStored(r.current().values[index], col.info);
+}
+
+bool Recordset::updatable() const
+{
+    return live(d).updatable;
+}
+
+namespace {
+void requireUpdatable(const Recordset::Impl &r)
+{
+    if (!r.updatable)
+        raise(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+}
+} // namespace
+
+void Recordset::edit()
+{
+    Impl &r = live(d);
+    requireUpdatable(r);
+    r.current();
+    r.leaveRow();
+    r.mode = EditMode::Edit;
+}
+
+void Recordset::addNew()
+{
+    Impl &r = live(d);
+    requireUpdatable(r);
+    r.leaveRow();
+    r.mode = EditMode::Add;
+}
+
+void Recordset::setValue(const QString &name, const QVariant &value)
+{
+    Impl &r = live(d);
+    const int i = fieldIndex(name);
+    if (i < 0)
+        raiseItemNotFound();
+    if (r.mode == EditMode::None)
+        raiseNoEdit();
+    const Column &col = r.columns[size_t(i)];
+    if (!col.writable)
+        raise(err::FieldNotUpdatable, QStringLiteral("Field cannot be updated."));
+    const QVariant stored = toStored(value, col.info);
+    if (!r.pending.contains(col.key))
+        r.pendingOrder << col.key;
+    r.pending.insert(col.key, stored);
+}
+
+void Recordset::update()
+{
+    Impl &r = live(d);
+    if (r.mode == EditMode::None)
+        raiseNoEdit();
+    // Field sizes are checked when the row is saved, as the original did; a
+    // row that does not fit stays in the edit buffer for the caller to mend.
+    QStringList fieldNames;
+    QList<QVariant> values;
+    for (const QString &key : std::as_const(r.pendingOrder)) {
+        const QVariant &v = r.pending[key];
+        for (const Column &col : r.columns) {
+            if (col.key != key)
+                continue;
+            if (col.info.type == FieldType::Text && col.info.size > 0
+                && v.typeId() == QMetaType::QString && v.toString().size() > col.info.size)
+                raise(err::FieldTooSmall,
+                      QStringLiteral("The field is too small to accept the amount of data you "
+                                     "attempted to add. Try inserting or pasting less data."));
+            fieldNames << col.info.baseField;
+            break;
+        }
+        values << v;
+    }
+
+    sqlite3 *db = r.db();
+    if (r.mode == EditMode::Edit) {
+        Row &row = r.current();
+        if (!fieldNames.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < fieldNames.size(); ++i)
+                sets << QStringLiteral("%1 = ?%2").arg(quoteName(fieldNames[i])).arg(i + 1);
+            Statement s(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                .arg(quoteName(r.table), sets.join(QLatin1String(", ")))
+                                .arg(fieldNames.size() + 1),
+                        int(fieldNames.size() + 1));
+            for (int i = 0; i < values.size(); ++i)
+                s.bind(i + 1, values[i]);
+            s.bind(int(values.size() + 1), qlonglong(row.rowid));
+            s.step();
+            if (sqlite3_changes(db) == 0) {
+                r.leaveRow();
+                raise(err::RecordDeleted, QStringLiteral("Record is deleted."));
+            }
+            Row fresh;
+            if (r.refetch(row.rowid, &fresh))
+                row = fresh;
+        }
+        r.leaveRow();
+        return;
+    }
+
+    QString sql;
+    if (fieldNames.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(r.table));
+    } else {
+        QStringList names, marks;
+        for (int i = 0; i < fieldNames.size(); ++i) {
+            names << quoteName(fieldNames[i]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteName(r.table), names.join(QLatin1String(", ")),
+                       marks.join(QLatin1String(", ")));
+    }
+    Statement s(db, sql, int(fieldNames.size()));
+    for (int i = 0; i < values.size(); ++i)
+        s.bind(i + 1, values[i]);
+    s.step();
+    const qint64 rowid = sqlite3_last_insert_rowid(db);
+
+    // The new row joins the set at its end, read back so that values the
+    // engine gave it (the auto-increment key) are visible.
+    Row fresh;
+    if (!r.refetch(rowid, &fresh)) {
+        fresh.rowid = rowid;
+        for (const Column &col : r.columns)
+            fresh.values << (col.writable ? r.pending.value(col.key) : QVariant());
+    }
+    const bool atEnd = r.pos >= r.count() || r.rows.empty();
+    r.rows.push_back(fresh);
+    if (atEnd && !r.onDeleted)
+        r.pos = r.count();
+    r.leaveRow();
+}
+
+void Recordset::cancelUpdate()
+{
+    Impl &r = live(d);
+    if (r.mode == EditMode::None)
+        raiseNoEdit();
+    r.leaveRow();
+}
+
+void Recordset::remove()
+{
+    Impl &r = live(d);
+    requireUpdatable(r);
+    const Row &row = r.current();
+    Statement s(r.db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(r.table)), 1);
+    s.bind(1, qlonglong(row.rowid));
+    s.step();
+    r.leaveRow();
+    r.rows.erase(r.rows.begin() + r.pos);
+    // The position stays on the hole until the cursor moves; pos now names
+    // the row that followed.
+    r.onDeleted = true;
+}
+
+Recordset::EditMode Recordset::editMode() const
+{
+    return live(d).mode;
+}
+
+void Recordset::findFirst(const QString &criteria)
+{
+    Impl &r = live(d);
+    const int hit = r.find(criteria, 0);
+    r.noMatch = hit < 0;
+    if (hit >= 0)
+        r.moveTo(hit);
+}
+
+void Recordset::findNext(const QString &criteria)
+{
+    Impl &r = live(d);
+    const qsizetype from = r.onDeleted ? r.pos : r.pos + 1;
+    const int hit = r.find(criteria, from);
+    r.noMatch = hit < 0;
+    if (hit >= 0)
+        r.moveTo(hit);
+}
+
+bool Recordset::noMatch() const
+{
+    return live(d).noMatch;
+}
+
+void Recordset::close()
+{
+    if (d)
+        d->conn.reset();
+}
+
+bool Recordset::isOpen() const
+{
+    return d && d->conn;
+}
+
+} // namespace nv::db
