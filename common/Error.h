@@ -30,7 +30,6 @@ private:
 // expectations and callers comparing `number()` keep their meaning; a raise
 // always names its number from here.
 namespace err {
-inline constexpr int ErpFailure = -2147467259; // the ERP client's generic provider error
 // Runtime errors.
 inline constexpr int Generic = 1;           // host-level failure with its own text
 inline constexpr int InvalidProcedureCall = 5;
@@ -43,6 +42,7 @@ inline constexpr int BadFileNameOrNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;
 inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEndOfFile = 62; // a file that could not be read to its end
 inline constexpr int PermissionDenied = 70; // held by someone else
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;

@@ -97,7 +97,7 @@ PendingMarks::PendingMarks(const QString &logPath, qint32 fileNum, const QList<q
 {
     try {
         d_ = db::Database::open(logPath);
-        d_.beginTrans();
+        tx_.emplace(d_);
         for (const QString &ids : keyLists(docIds))
             d_.execute(QStringLiteral("UPDATE tDocs SET WasSent = True, SentDate = %1, FileNum = %2 Where DocID In (%3)")
                            .arg(localdb::JetDateLiteral(day))
@@ -108,21 +108,13 @@ PendingMarks::PendingMarks(const QString &logPath, qint32 fileNum, const QList<q
     }
 }
 
-PendingMarks::~PendingMarks()
-{
-    if (done_ || !d_.isOpen())
-        return;
-    try {
-        d_.rollback();
-    } catch (...) {
-    }
-}
+// The transaction rolls back, unless committed, before the log closes.
+PendingMarks::~PendingMarks() = default;
 
 void PendingMarks::commit()
 {
     try {
-        d_.commitTrans();
-        done_ = true;
+        tx_->commit();
     } catch (const Error &e) {
         throw LogWriteError(logPath_, e);
     }

@@ -5,6 +5,7 @@
 
 #include "dispatch/FileBuild.h"
 #include "platform/Mail.h"
+#include "platform/Transaction.h"
 
 #include <QDate>
 #include <QList>
@@ -54,7 +55,7 @@ public:
 private:
     QString logPath_;
     db::Database d_;
-    bool done_ = false;
+    std::optional<db::Transaction> tx_;
 };
 
 // Marks exactly `docs` as sent under `fileNum` on `day`, all or none: the

@@ -4,6 +4,7 @@
 #include "dispatch/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
+#include "platform/Transaction.h"
 #include "platform/Process.h"
 
 #include <QSet>
@@ -88,7 +89,7 @@ DispatchLock::DispatchLock(const QString &logPath)
 {
     try {
         db::Database d = db::Database::open(logPath);
-        db::WriteTransaction tx(d);
+        db::Transaction tx(d);
         ensureLockTable(d);
         db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
         for (; !r.eof(); r.moveNext()) {
@@ -123,7 +124,7 @@ void DispatchLock::ownRow(const std::function<void(db::Recordset &)> &change) co
 {
     try {
         db::Database d = db::Database::open(logPath_);
-        db::WriteTransaction tx(d);
+        db::Transaction tx(d);
         db::Recordset r = d.openRecordset(QStringLiteral("Select * From ") + LockTable, db::RecordsetType::Dynaset);
         for (; !r.eof(); r.moveNext())
             if (r.value(QStringLiteral("Token")).toString() == token_)

@@ -3,6 +3,7 @@
 #include "common/BidiText.h"
 #include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "dispatch/DispatchLock.h"
 #include "dispatch/MailJournal.h"
 #include "dispatch/Manifest.h"
@@ -14,13 +15,6 @@
 #include <optional>
 
 namespace nv::dispatch {
-
-namespace {
-
-const QString Fault = QStringLiteral("תקלה");
-const QString ErrorTitle = QStringLiteral("שגיאה");
-
-} // namespace
 
 QString CarrierLabel(const CarrierRow &c)
 {
@@ -126,11 +120,11 @@ void DispatchRun::settleLeftOverMail()
 QString DispatchRun::folderOf(const CarrierRow &c) const
 {
     if (c.outFile.isNull() && c.fromFileNum.isNull())
-        throw Error(94, QStringLiteral("למשלח %1 לא הוגדרו מחיצת פלט ומספר קובץ התחלתי").arg(CarrierLabel(c)));
+        throw Error(err::InvalidUseOfNull, QStringLiteral("למשלח %1 לא הוגדרו מחיצת פלט ומספר קובץ התחלתי").arg(CarrierLabel(c)));
     if (c.outFile.isNull())
-        throw Error(94, QStringLiteral("למשלח %1 לא הוגדרה מחיצת פלט").arg(CarrierLabel(c)));
+        throw Error(err::InvalidUseOfNull, QStringLiteral("למשלח %1 לא הוגדרה מחיצת פלט").arg(CarrierLabel(c)));
     if (c.fromFileNum.isNull())
-        throw Error(94, QStringLiteral("למשלח %1 לא הוגדר מספר קובץ התחלתי").arg(CarrierLabel(c)));
+        throw Error(err::InvalidUseOfNull, QStringLiteral("למשלח %1 לא הוגדר מספר קובץ התחלתי").arg(CarrierLabel(c)));
     // An empty folder would put the file at the root of the disk; the
     // manifest button's fallback serves better.
     const QString folder = NullToStr(c.outFile);
@@ -165,7 +159,7 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
     } catch (const Error &e) {
         // An older file that cannot go would pass for this one: this carrier
         // is left out, as a failed build is, and the run goes on.
-        fault(clerkText(failure::CarrierFile, e), ErrorTitle);
+        fault(clerkText(failure::CarrierFile, e), title::Error);
         return Step::NotDispatched;
     }
     const BuildResult r = build(c, path, fileNum);
@@ -173,7 +167,7 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
         return Step::Done;
     if (!r.complete()) {
         if (r.error)
-            fault(clerkText(failure::CarrierFile, *r.error), ErrorTitle);
+            fault(clerkText(failure::CarrierFile, *r.error), title::Error);
         return Step::NotDispatched;
     }
     // A file that holds no document (its rows had no reference) tells the
@@ -219,7 +213,7 @@ DispatchRun::Step DispatchRun::handOver(const CarrierRow &c, const QString &path
         MarkSent(log_, fileNum, docs, QDate::currentDate());
     } catch (const Error &e) {
         leaveOut(path);
-        fault(clerkText(failure::LogWrite, e), Fault);
+        fault(clerkText(failure::LogWrite, e), title::Fault);
         return Step::NotDispatched;
     }
     return Step::Done;
@@ -238,7 +232,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
     } catch (const Error &e) {
         marks.reset();
         leaveOut(path);
-        fault(clerkText(failure::LogWrite, e), Fault);
+        fault(clerkText(failure::LogWrite, e), title::Fault);
         return Step::NotDispatched;
     }
     if (!mailed(c, path)) {
@@ -261,7 +255,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
         fault(QStringLiteral("הקובץ %1 נשלח בדואר, אך סימון מסמכיו כנשלחים לא נרשם: %2\r\n"
                              "בבניית הקבצים הבאה תופיע שאלה אם לסמן אותם.")
                   .arg(fs::nativePath(path), e.description()),
-              Fault);
+              title::Fault);
         return Step::NotDispatched;
     }
     try {
@@ -282,10 +276,10 @@ bool DispatchRun::mailed(const CarrierRow &c, const QString &path)
         mail::send(s_.transport, FileMessage(path, NullToStr(c.emailMessage), NullToStr(c.emailSubject), NullToStr(c.email)));
         return true;
     } catch (const Error &e) {
-        if (e.number() == mail::UnresolvedAddress)
+        if (e.number() == err::MailUnresolvedAddress)
             ui_.msgBox(clerkText(failure::Mail, e), mb::OKOnly | mb::Exclamation, QString());
         else
-            fault(clerkText(failure::Mail, e), Fault);
+            fault(clerkText(failure::Mail, e), title::Fault);
         return false;
     }
 }

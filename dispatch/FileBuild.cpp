@@ -1,15 +1,13 @@
 #include "dispatch/FileBuild.h"
 
+#include "common/FieldHelpers.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 
 #include <cstring>
 #include <exception>
 
 namespace nv::dispatch {
-
-namespace {
-constexpr int InternalError = 51;
-}
 
 QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter)
 {
@@ -19,7 +17,7 @@ QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter)
     // Built on the manifest query itself so the two selections cannot drift
     // apart; a change of its shape must be noticed here, not guessed around.
     if (!base.startsWith(head) || !base.endsWith(order))
-        throw Error(InternalError, QStringLiteral("unexpected form of the file query: %1").arg(base));
+        throw Error(err::InternalError, QStringLiteral("unexpected form of the file query: %1").arg(base));
     // DocID breaks ties between documents of different types that share a
     // reference, so a file always lists them in the same order.
     return head + QStringLiteral("tDocs.DocID, tDocs.WizFileID, ") + base.mid(head.size())
@@ -56,70 +54,18 @@ DocKey KeyOf(const Row &r)
     k.docId = r["DocID"].toInt();
     k.wizFileId = static_cast<qint16>(r["WizFileID"].toInt());
     const QVariant ref = r["Reference1"];
-    if (ref.isValid() && !ref.isNull())
+    if (!IsNull(ref))
         k.reference1 = ref.toInt();
     return k;
 }
 
-StagedFile::StagedFile(const QString &target) : target_(target), scratch_(fs::uniquePartName(target))
-{
-    writer_.create(scratch_);
-}
+namespace {
 
-StagedFile::~StagedFile()
-{
-    if (committed_)
-        return;
-    try {
-        writer_.close();
-    } catch (...) {
-    }
-    try {
-        fs::deleteFile(scratch_);
-    } catch (...) {
-    }
-}
-
-void StagedFile::write(const QString &text)
-{
-    pending_ += text;
-    if (pending_.size() >= 1 << 16)
-        flush();
-}
-
-void StagedFile::flush()
-{
-    // A NUL or another control character from the ERP or the log would cut
-    // a carrier's reader short or shift its columns; each becomes one "?".
-    // Line ends are the file's own and stay.
-    for (QChar &c : pending_) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\r' && u != u'\n') || u == 0x7f)
-            c = QLatin1Char('?');
-    }
-    writer_.write(pending_);
-    pending_.clear();
-}
-
-void StagedFile::writeLine(const QString &line)
-{
-    write(line);
-    write(QStringLiteral("\r\n"));
-}
-
-void StagedFile::commit()
-{
-    flush();
-    // A write error that only shows at the flush must stop the rename; the
-    // file is on the disk before its documents can be marked as sent.
-    writer_.sync();
-    writer_.close();
-    fs::renameFile(scratch_, target_);
-    committed_ = true;
-    fs::syncFolderOf(target_);
-}
-
-BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &body)
+// Runs a build body and turns what it ends with into a BuildResult. A build
+// that began and did not end Written leaves no file under `target`: an older
+// one would otherwise pass for this build's output with whoever checks for
+// the file. An empty selection touches no file at all.
+BuildResult runBuild(const QString &target, const std::function<BuildResult()> &body)
 {
     BuildResult r;
     try {
@@ -129,7 +75,7 @@ BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &
         r.error = e;
     } catch (const std::exception &e) {
         r = BuildResult{};
-        r.error = Error(InternalError, QString::fromLocal8Bit(e.what()));
+        r.error = Error(err::InternalError, QString::fromLocal8Bit(e.what()));
     }
     if (r.outcome == Outcome::Written)
         return r;
@@ -148,6 +94,86 @@ BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &
         }
     }
     return r;
+}
+
+
+// The file's bytes go to the disk in large pieces, not row by row.
+constexpr qsizetype WriteAt = 1 << 16;
+
+void reportProgress(const BuildSteps &steps, double fraction)
+{
+    if (steps.progress)
+        steps.progress(fraction);
+}
+
+// Every fifth row written: the progress moves, pending events run, and a
+// stop request is seen. True when the clerk asked to stop.
+bool fifthRow(const BuildSteps &steps, qint32 written, const db::Recordset &set)
+{
+    if (written % 5 != 0)
+        return false;
+    if (steps.progress)
+        steps.progress(double(written) / set.recordCount());
+    if (steps.letEventsRun)
+        steps.letEventsRun();
+    return steps.stopRequested && steps.stopRequested();
+}
+
+BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
+                      FileBuilder &builder, const BuildSteps &steps)
+{
+    CheckFilter(filter);
+    BuildResult res;
+    db::Database d = db::Database::open(dbFile);
+    db::Recordset set = d.openRecordset(FileSelectionSQL(trnspCode, filter), db::RecordsetType::Snapshot);
+    const Row r(set);
+    if (set.eof()) {
+        res.outcome = Outcome::Empty;
+        return res;
+    }
+    builder.survey(set, r);
+
+    fs::PartFile file = fs::PartFile::beside(target);
+    file.create();
+    RowBytes out;
+    builder.header(out);
+    qint32 written = 0;
+    for (set.moveFirst(); !set.eof(); set.moveNext()) {
+        if (builder.row(out, r)) {
+            ++written;
+            res.docs << KeyOf(r);
+        }
+        if (out.bytes().size() >= WriteAt) {
+            file.write(out.bytes());
+            out.clear();
+        }
+        if (fifthRow(steps, written, set)) {
+            res.outcome = Outcome::Stopped;
+            return res;
+        }
+    }
+    set.close();
+    d.close();
+    builder.footer(out, written);
+    file.write(out.bytes());
+    // On the disk before its documents can be marked as sent.
+    file.commit(target);
+    res.outcome = Outcome::Written;
+    res.count = written;
+    return res;
+}
+
+} // namespace
+
+void FileBuilder::survey(db::Recordset &, const Row &) {}
+
+BuildResult BuildFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
+                      FileBuilder &builder, const BuildSteps &steps)
+{
+    reportProgress(steps, 0);
+    BuildResult result = runBuild(target, [&] { return writeFile(target, dbFile, trnspCode, filter, builder, steps); });
+    reportProgress(steps, 0);
+    return result;
 }
 
 } // namespace nv::dispatch

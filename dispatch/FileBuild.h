@@ -1,11 +1,12 @@
 #pragma once
 // What the manifest and transfer-file builders share: the answer they give,
-// the document selection they read, and the file that only appears under its
-// real name once it is whole.
+// the document selection they read, and the one pipeline that writes each
+// file and lets it appear under its real name only once it is whole.
 
 #include "common/Error.h"
 #include "localdb/Queries.h"
 #include "platform/LocalDb.h"
+#include "dispatch/RowBytes.h"
 #include "platform/TextFile.h"
 
 #include <QList>
@@ -73,35 +74,34 @@ private:
 
 DocKey KeyOf(const Row &r);
 
-// Writes beside the target under a scratch name; commit() puts the file in
-// place, replacing an older one. Without a commit the scratch file goes
-// away, so a stopped or failed build never leaves a file that looks whole.
-class StagedFile {
+// What one end-of-day file is made of. The pipeline (BuildFile) opens the
+// log, selects the carrier's documents, stops at an empty selection, stages
+// the file under a passing name, writes the header, every row (with the
+// progress and the stop request every fifth row written) and the footer,
+// and puts the file in place once it is whole. A builder supplies the bytes.
+class FileBuilder {
 public:
-    explicit StagedFile(const QString &target);
-    StagedFile(const StagedFile &) = delete;
-    StagedFile &operator=(const StagedFile &) = delete;
-    ~StagedFile();
-
-    // Text gathered and converted in large pieces: one conversion per row
-    // would cost more than building the row.
-    void write(const QString &text);
-    void writeLine(const QString &line);
-    void commit();
-
-private:
-    void flush();
-    QString target_;
-    QString scratch_;
-    TextWriter writer_;
-    QString pending_;
-    bool committed_ = false;
+    virtual ~FileBuilder() = default;
+    // Over the whole selection before the file exists; a builder that must
+    // know its totals up front (the transfer file) counts them here, and a
+    // document it cannot write fails the build with no file begun.
+    virtual void survey(db::Recordset &set, const Row &r);
+    virtual void header(RowBytes &out) = 0;
+    // The current document's bytes; false when the builder writes nothing
+    // for it (it is then not among the file's documents).
+    virtual bool row(RowBytes &out, const Row &r) = 0;
+    virtual void footer(RowBytes &out, qint32 rows) = 0;
 };
 
-// Runs a build body and turns what it ends with into a BuildResult. A build
-// that began and did not end Written leaves no file under `target`: an older
-// one would otherwise pass for this build's output with whoever checks for
-// the file. An empty selection touches no file at all.
-BuildResult RunBuild(const QString &target, const std::function<BuildResult()> &body);
+// What the clerk's panel gives a long build: the progress bar, the chance
+// for pending events to run, and the stop button. Each may be empty.
+struct BuildSteps {
+    Progress progress;
+    std::function<void()> letEventsRun;
+    std::function<bool()> stopRequested;
+};
+
+BuildResult BuildFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
+                      FileBuilder &builder, const BuildSteps &steps = {});
 
 } // namespace nv::dispatch

@@ -1,7 +1,7 @@
 #include "dispatch/Manifest.h"
 
 #include "common/FieldHelpers.h"
-#include "platform/LocalDb.h"
+#include "platform/TextFile.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,84 +13,109 @@ namespace {
 
 const QString Eol = QStringLiteral("\r\n");
 
-bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
-
-QString platesText(const QVariant &v)
+// Hebrew written on every row, in windows-1255 once.
+const QByteArray &yes()
 {
-    return !isNull(v) && v.toBool() ? QStringLiteral("כן") : QStringLiteral("לא");
+    static const QByteArray b = toWindows1255(QStringLiteral("כן"));
+    return b;
+}
+const QByteArray &no()
+{
+    static const QByteArray b = toWindows1255(QStringLiteral("לא"));
+    return b;
 }
 
-QString amountText(const QVariant &v)
+void plates(RowBytes &out, const QVariant &v) { out.raw(!IsNull(v) && v.toBool() ? yes() : no()); }
+
+// "0.00"; Null gives nothing.
+void amount(RowBytes &out, const QVariant &v)
 {
-    return isNull(v) ? QString() : QString::number(Field2Num(v), 'f', 2);
+    if (!IsNull(v))
+        out.text(QString::number(Field2Num(v), 'f', 2));
 }
 
-QString shortDateText(const QVariant &v)
+void twoDigits(RowBytes &out, int n)
 {
-    return isNull(v) ? QString() : v.toDateTime().toString(QStringLiteral("dd/MM/yy"));
+    out.raw(char('0' + n / 10));
+    out.raw(char('0' + n % 10));
+}
+
+// "dd/mm/yy"; Null gives nothing.
+void shortDate(RowBytes &out, const QVariant &v)
+{
+    if (IsNull(v))
+        return;
+    const QDate d = v.toDateTime().date();
+    if (v.typeId() != QMetaType::QDateTime || d.year() < 0 || d.year() > 9999) {
+        out.text(v.toDateTime().toString(QStringLiteral("dd/MM/yy")));
+        return;
+    }
+    twoDigits(out, d.day());
+    out.raw('/');
+    twoDigits(out, d.month());
+    out.raw('/');
+    twoDigits(out, d.year() % 100);
 }
 
 // The import writes "?" into free-text fields the ERP left empty; like every
 // other reader, the page shows such a field as empty rather than as a "?".
-QString cellText(const QVariant &v)
+void htmlCell(RowBytes &out, const QVariant &v)
 {
-    if (!isNull(v) && v.typeId() == QMetaType::QString && v.toString() == QLatin1String("?"))
-        return QString();
-    return Field2HTML(v);
-}
-
-// A comma, quote or line break in a field the manifest writes bare would
-// start a new column or row for any CSV reader; such a field is quoted the
-// standard way instead. Fields without them stay exactly as they were.
-QString bareCsv(const QString &t)
-{
-    for (QChar c : t) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            QString q = t;
-            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            return QLatin1Char('"') + q + QLatin1Char('"');
-        }
+    if (IsNull(v)) {
+        out.raw("&nbsp;");
+        return;
     }
-    return t;
+    if (WriteInteger(out, v))
+        return;
+    const QString t = TextOf(v);
+    if (v.typeId() != QMetaType::QString || t != QLatin1String("?"))
+        out.html(t);
 }
 
 // A cell that a spreadsheet would run as a formula when the file is opened
 // (=HYPERLINK(...), @SUM(..), +1+1) starts with an apostrophe, which shows
 // the text as it is. A sign in front of a number or a phone number
-// ("+972-3-5551234", "-12.50") is no formula and stays.
-QString noFormula(const QString &t)
+// ("+972-3-5551234", "-12.50") is no formula and stays. `flatText` gives the
+// cell's text when a sign makes it needed.
+template <class FlatText>
+bool runsAsFormula(QChar first, FlatText flatText)
 {
-    if (t.isEmpty())
-        return t;
-    const QChar first = t[0];
-    if (first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t'))
-        return QLatin1Char('\'') + t;
-    if (first == QLatin1Char('+') || first == QLatin1Char('-')) {
-        static const QRegularExpression numberOrPhone(QStringLiteral("^[+-]\\(?\\d[\\d .,()/-]*$"));
-        if (!numberOrPhone.match(t).hasMatch())
-            return QLatin1Char('\'') + t;
-    }
-    return t;
+    if (first == u'=' || first == u'@' || first == u'\t')
+        return true;
+    if (first != u'+' && first != u'-')
+        return false;
+    static const QRegularExpression numberOrPhone(QStringLiteral("^[+-]\\(?\\d[\\d .,()/-]*$"));
+    return !numberOrPhone.match(flatText()).hasMatch();
 }
 
-QString textCell(const QVariant &v) { return bareCsv(noFormula(NullToStr(v))); }
+// A field written as it is (NullToStr): a comma, quote or line break in it
+// would start a new column or row for any CSV reader, so such a field is
+// quoted the standard way. Fields without them stay exactly as they are.
+void csvCell(RowBytes &out, const QVariant &v)
+{
+    if (WriteInteger(out, v))
+        return;
+    const QString t = NullToStr(v);
+    out.csv(t, !t.isEmpty() && runsAsFormula(t[0], [&] { return t; }));
+}
 
 // Field2CSV's quoted form, with the apostrophe inside the quotes.
-QString quotedCell(const QVariant &v)
+void quotedCell(RowBytes &out, const QVariant &v)
 {
-    const QString t = Field2CSV(v, false);
-    return t.isEmpty() ? t : QLatin1Char('"') + noFormula(t) + QLatin1Char('"');
+    const QString t = TextOf(v);
+    if (t.isEmpty() || t == QLatin1String("?"))
+        return;
+    const QChar first = t[0] == u'\r' || t[0] == u'\n' ? QChar(u',') : t[0] == u'"' ? QChar(u'\'') : t[0];
+    out.raw('"');
+    if (runsAsFormula(first, [&] { return Field2CSV(v, false); }))
+        out.raw('\'');
+    out.flat(t);
+    out.raw('"');
 }
 
-db::Recordset openSelection(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter)
+QString pageHead(const QString &f, const QString &f1, const QDate &today, const QString &trnspName)
 {
-    return d.openRecordset(FileSelectionSQL(trnspCode, filter), db::RecordsetType::Snapshot);
-}
-
-QVariant field(const Row &r, const char *name) { return r[name]; }
-
-void pageHead(QString &s, const QString &f, const QString &f1, const QDate &today, const QString &trnspName)
-{
+    QString s;
     s += QStringLiteral("<HTML>") + Eol;
     s += QStringLiteral("<HEAD>") + Eol;
     s += QStringLiteral("<TITLE>נורבק מערכות מידע מציגה</TITLE>") + Eol;
@@ -114,20 +139,19 @@ void pageHead(QString &s, const QString &f, const QString &f1, const QDate &toda
     for (const char *c : captions)
         s += QStringLiteral("    <td class=Caption>") + QString::fromUtf8(c) + QStringLiteral("</td>") + Eol;
     s += QStringLiteral("  </tr>") + Eol;
+    return s;
 }
 
-void totalRow(QString &s, const QString &label, qint64 value)
+QString totalRow(const QString &label, qint64 value)
 {
-    s += QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>") + Eol;
-    s += QStringLiteral("    <td colspan=10>") + label + QStringLiteral(" : ") + QString::number(value)
-         + QStringLiteral("</td>") + Eol;
-    s += QStringLiteral("  </tr>") + Eol;
+    return QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>") + Eol + QStringLiteral("    <td colspan=10>") + label
+           + QStringLiteral(" : ") + QString::number(value) + QStringLiteral("</td>") + Eol + QStringLiteral("  </tr>") + Eol;
 }
 
-void pageFoot(QString &s, qint32 rows, qint64 packs, bool withDriverTitle)
+QString pageFoot(qint32 rows, qint64 packs, bool withDriverTitle)
 {
-    totalRow(s, QStringLiteral("מספר המשלוחים בדוח"), rows);
-    totalRow(s, QStringLiteral("סך הכל חבילות בדוח"), packs);
+    QString s = totalRow(QStringLiteral("מספר המשלוחים בדוח"), rows);
+    s += totalRow(QStringLiteral("סך הכל חבילות בדוח"), packs);
     s += QStringLiteral("</table>") + Eol;
     if (withDriverTitle) {
         s += QStringLiteral("<table width='100%' border='0' cellpadding='1' cellspacing='1'>") + Eol;
@@ -142,137 +166,98 @@ void pageFoot(QString &s, qint32 rows, qint64 packs, bool withDriverTitle)
     s += QStringLiteral("<p align='center'>נורבק מערכות מידע</p>") + Eol;
     s += QStringLiteral("</BODY>") + Eol;
     s += QStringLiteral("</HTML>") + Eol;
+    return s;
 }
 
-void documentRow(QString &s, const Row &r)
-{
-    const QString cells[] = {
-        cellText(field(r, "Reference1")),
-        cellText(field(r, "UPSCode")),
-        cellText(field(r, "Packs")),
-        platesText(field(r, "Plates")),
-        cellText(field(r, "CustName")),
-        amountText(field(r, "CODValue")),
-        shortDateText(field(r, "CODDate")),
-        cellText(field(r, "Address1")),
-        cellText(field(r, "Phone")),
-        cellText(field(r, "Mobile")),
-        cellText(field(r, "CargoDetails")),
-        cellText(field(r, "City")),
-    };
-    s += QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>") + Eol;
-    for (const QString &c : cells)
-        s += QStringLiteral("    <td>") + c + QStringLiteral("</td>") + Eol;
-    s += QStringLiteral("  </tr>") + Eol;
-}
+class HtmlManifest : public FileBuilder {
+public:
+    HtmlManifest(const HtmlManifestOptions &o, const QString &trnspName) : o_(o), name_(trnspName) {}
 
-QString csvLine(const Row &r)
-{
-    const QStringList fields = {
-        bareCsv(FieldText(field(r, "Reference1"))),
-        textCell(field(r, "UPSCode")),
-        textCell(field(r, "Packs")),
-        platesText(field(r, "Plates")),
-        textCell(field(r, "CustName")),
-        amountText(field(r, "CODValue")),
-        shortDateText(field(r, "CODDate")),
-        quotedCell(field(r, "Address1")),
-        textCell(field(r, "Phone")),
-        textCell(field(r, "Mobile")),
-        quotedCell(NullToStr(field(r, "CargoDetails"))),
-        textCell(field(r, "City")),
-    };
-    return fields.join(QLatin1Char(','));
-}
+    void header(RowBytes &out) override
+    {
+        const QString f = IsNumeric(o_.fontSize) ? o_.fontSize : QStringLiteral("9");
+        const QString f1 = NumText(f.trimmed().toDouble() + 1);
+        const QDate today = o_.today.isValid() ? o_.today : QDate::currentDate();
+        out.text(pageHead(f, f1, today, name_));
+    }
+
+    bool row(RowBytes &out, const Row &r) override
+    {
+        using Cell = void (*)(RowBytes &, const QVariant &);
+        static const std::pair<const char *, Cell> cells[] = {
+            {"Reference1", htmlCell}, {"UPSCode", htmlCell},  {"Packs", htmlCell},  {"Plates", plates},
+            {"CustName", htmlCell},   {"CODValue", amount},   {"CODDate", shortDate}, {"Address1", htmlCell},
+            {"Phone", htmlCell},      {"Mobile", htmlCell},   {"CargoDetails", htmlCell}, {"City", htmlCell},
+        };
+        out.raw("  <tr bgcolor='#FFFFFF' align='right'>\r\n");
+        for (const auto &[name, cell] : cells) {
+            out.raw("    <td>");
+            cell(out, r[name]);
+            out.raw("</td>\r\n");
+        }
+        out.raw("  </tr>\r\n");
+        const QVariant p = r["Packs"];
+        if (!IsNull(p))
+            packs_ += p.toInt();
+        return true;
+    }
+
+    void footer(RowBytes &out, qint32 rows) override { out.text(pageFoot(rows, packs_, o_.withDriverTitle)); }
+
+private:
+    const HtmlManifestOptions &o_;
+    QString name_;
+    qint64 packs_ = 0;
+};
+
+class CsvManifest : public FileBuilder {
+public:
+    void header(RowBytes &out) override
+    {
+        out.text(QStringLiteral("אסמכתא,שטר מטען,חבילות,משטח,שם לקוח, סכום גוביינא, תאריך גוביינא,"
+                                " כתובת, טלפון, נייד, הערות למשלוח, עיר"));
+        out.eol();
+    }
+
+    // A document without a reference gets no line.
+    bool row(RowBytes &out, const Row &r) override
+    {
+        const QVariant ref = r["Reference1"];
+        if (IsNull(ref))
+            return false;
+        if (!WriteInteger(out, ref))
+            out.csv(FieldText(ref));
+        using Cell = void (*)(RowBytes &, const QVariant &);
+        static const std::pair<const char *, Cell> cells[] = {
+            {"UPSCode", csvCell},  {"Packs", csvCell},   {"Plates", plates},     {"CustName", csvCell},
+            {"CODValue", amount},  {"CODDate", shortDate}, {"Address1", quotedCell}, {"Phone", csvCell},
+            {"Mobile", csvCell},   {"CargoDetails", quotedCell}, {"City", csvCell},
+        };
+        for (const auto &[name, cell] : cells) {
+            out.raw(',');
+            cell(out, r[name]);
+        }
+        out.eol();
+        return true;
+    }
+
+    void footer(RowBytes &, qint32) override {}
+};
 
 } // namespace
 
 BuildResult CreateLogHTML(const QString &fileName, const QString &dbFile, const HtmlManifestOptions &options,
                           qint16 trnspCode, const QString &trnspName)
 {
-    return RunBuild(fileName, [&] {
-        CheckFilter(options.filter);
-        const QString f = IsNumeric(options.fontSize) ? options.fontSize : QStringLiteral("9");
-        const QString f1 = NumText(f.trimmed().toDouble() + 1);
-        const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-
-        BuildResult res;
-        db::Database d = db::Database::open(dbFile);
-        db::Recordset set = openSelection(d, trnspCode, options.filter);
-        const Row r(set);
-        if (set.eof()) {
-            res.outcome = Outcome::Empty;
-            return res;
-        }
-        StagedFile file(fileName);
-        QString s;
-        pageHead(s, f, f1, today, trnspName);
-        file.write(s);
-
-        qint64 packs = 0;
-        for (; !set.eof(); set.moveNext()) {
-            s.clear();
-            documentRow(s, r);
-            file.write(s);
-            const QVariant p = field(r, "Packs");
-            if (!isNull(p))
-                packs += p.toInt();
-            res.docs << KeyOf(r);
-        }
-        set.close();
-        d.close();
-
-        s.clear();
-        pageFoot(s, static_cast<qint32>(res.docs.size()), packs, options.withDriverTitle);
-        file.write(s);
-        file.commit();
-        res.outcome = Outcome::Written;
-        res.count = static_cast<qint32>(res.docs.size());
-        return res;
-    });
+    HtmlManifest page(options, trnspName);
+    return BuildFile(fileName, dbFile, trnspCode, options.filter, page);
 }
 
 BuildResult CreateLogCSV(const QString &csvFile, const QString &dbFile, qint16 trnspCode,
                          const localdb::FileFilter &filter, const Progress &progress)
 {
-    auto fill = [&](double fraction) {
-        if (progress)
-            progress(fraction);
-    };
-    fill(0);
-    BuildResult result = RunBuild(csvFile, [&] {
-        CheckFilter(filter);
-        BuildResult res;
-        db::Database d = db::Database::open(dbFile);
-        db::Recordset set = openSelection(d, trnspCode, filter);
-        const Row r(set);
-        if (set.eof()) {
-            res.outcome = Outcome::Empty;
-            return res;
-        }
-        const int total = set.recordCount();
-        StagedFile file(csvFile);
-        file.writeLine(QStringLiteral("אסמכתא,שטר מטען,חבילות,משטח,שם לקוח, סכום גוביינא, תאריך גוביינא,"
-                                            " כתובת, טלפון, נייד, הערות למשלוח, עיר"));
-        qint32 lines = 0;
-        for (; !set.eof(); set.moveNext()) {
-            if (!isNull(field(r, "Reference1"))) {
-                file.writeLine(csvLine(r));
-                ++lines;
-                res.docs << KeyOf(r);
-            }
-            if (lines % 5 == 0)
-                fill(double(lines) / total);
-        }
-        set.close();
-        d.close();
-        file.commit();
-        res.outcome = Outcome::Written;
-        res.count = lines;
-        return res;
-    });
-    fill(0);
-    return result;
+    CsvManifest csv;
+    return BuildFile(csvFile, dbFile, trnspCode, filter, csv, BuildSteps{progress, {}, {}});
 }
 
 } // namespace nv::dispatch

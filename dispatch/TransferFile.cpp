@@ -3,90 +3,202 @@
 #include "common/FieldHelpers.h"
 #include "platform/LocalDb.h"
 
+#include <cmath>
+
 namespace nv::dispatch {
 
 namespace {
 
-constexpr int InvalidUseOfNull = 94;
-const QString Eol = QStringLiteral("\r\n");
+const RecordField Document[] = {
+    {nullptr, 1, Form::Constant, u"1"},
+    {nullptr, 10, Form::RunDate},
+    {nullptr, 7, Form::Constant},
+    {"CustName", 60, Form::FreeTextOrUnknown},
+    {"Address2", 30, Form::FreeTextOrUnknown},
+    {"Address1", 30, Form::FreeTextOrUnknown},
+    {nullptr, 4, Form::Constant, u"0"},
+    {"Phone", 10, Form::FreeTextOrUnknown},
+    {nullptr, 10, Form::Constant, u"0"},
+    {"CargoDetails", 50, Form::FreeText},
+    {"Reference1", 35, Form::Text},
+    {"CustNum", 35, Form::Text},
+    {"Packs", 4, Form::AsStored},
+    {nullptr, 3, Form::Constant, u"N"},
+    {"PayType", 3, Form::PayType},
+    {nullptr, 4, Form::Constant, u"1.0"},
+    {"CODValue", 6, Form::Amount},
+    {nullptr, 6, Form::Constant, u"0"},
+    {nullptr, 1, Form::Constant, u"ל"},
+    {"UPSCode", 18, Form::AsStored},
+    {"CODRemark", 50, Form::FreeText},
+    {nullptr, 1, Form::Constant, u" "},
+    {nullptr, 47, Form::Constant, u"ל"},
+};
 
-bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+// Null, empty and the import's "?" have no free text.
+bool noFreeText(const QString &t) { return t.isEmpty() || t == QLatin1String("?"); }
 
-QVariant field(const Row &r, const char *name) { return r[name]; }
-
-// Field2CSV without quotes; most texts have nothing to flatten and are
-// taken as they are, which a file of many thousand records notices.
-QString freeText(const QVariant &v)
+void numberField(RowBytes &out, double x, int width)
 {
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString();
-        bool plain = t != QLatin1String("?");
-        for (qsizetype i = 0; plain && i < t.size(); ++i)
-            plain = t[i] != QLatin1Char('\r') && t[i] != QLatin1Char('\n') && t[i] != QLatin1Char('"');
-        if (plain)
-            return t;
+    if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15) {
+        const qsizetype start = out.bytes().size();
+        out.number(static_cast<qint64>(x));
+        const qsizetype digits = out.bytes().size() - start;
+        if (digits > width)
+            out.bytes().truncate(start + width);
+        out.blanks(width - int(digits));
+        return;
     }
-    return Field2CSV(v, false);
+    out.fixed(NumText(x), width);
 }
 
-QString orUnknown(const QString &t) { return t.isEmpty() ? QStringLiteral("לא ידוע") : t; }
-
-QString frameRecord(QChar type, const QString &suppCode, qint32 fileNum, qint64 lines)
+void valueField(RowBytes &out, const QVariant &v, int width)
 {
-    return type + FixLen(suppCode, 10) + FixLen(QString::number(fileNum), 10) + FixLen(QString::number(lines), 10);
+    if (IsNull(v)) {
+        out.blanks(width);
+        return;
+    }
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+        numberField(out, double(v.toLongLong()), width);
+        return;
+    }
+    out.fixed(TextOf(v), width);
 }
 
-QString documentRecord(const Row &r, const QString &runDate)
+void documentField(RowBytes &out, const RecordField &f, const Row &r, const QString &runDate)
 {
-    QString payType = NullToStr(field(r, "PayType"));
-    if (payType.isEmpty())
-        payType = QStringLiteral("P/P");
-    QString s;
-    s.reserve(430);
-    s += QLatin1Char('1');
-    s += runDate;
-    s += QString(7, QLatin1Char(' '));
-    s += FixLen(orUnknown(freeText(field(r, "CustName"))), 60);
-    s += FixLen(orUnknown(freeText(field(r, "Address2"))), 30);
-    s += FixLen(orUnknown(freeText(field(r, "Address1"))), 30);
-    s += FixLen(QStringLiteral("0"), 4);
-    s += FixLen(orUnknown(freeText(field(r, "Phone"))), 10);
-    s += FixLen(QStringLiteral("0"), 10);
-    s += FixLen(freeText(field(r, "CargoDetails")), 50);
-    s += FixLen(NullToStr(field(r, "Reference1")), 35);
-    s += FixLen(NullToStr(field(r, "CustNum")), 35);
-    s += FixLen(field(r, "Packs"), 4);
-    s += FixLen(QStringLiteral("N"), 3);
-    s += FixLen(payType, 3);
-    s += FixLen(QStringLiteral("1.0"), 4);
-    s += FixLen(NumText(Field2Num(field(r, "CODValue"))), 6);
-    s += FixLen(QStringLiteral("0"), 6);
-    s += QStringLiteral("ל");
-    s += FixLen(field(r, "UPSCode"), 18);
-    s += FixLen(freeText(field(r, "CODRemark")), 50);
-    s += FixLen(QStringLiteral(" "), 1);
-    s += FixLen(QStringLiteral("ל"), 47);
-    // A line break from a field the record takes as it is would split the
-    // record; like any other control character it becomes one "?".
-    s.replace(QLatin1Char('\r'), QLatin1Char('?'));
-    s.replace(QLatin1Char('\n'), QLatin1Char('?'));
-    return s;
+    static const QString unknown = QStringLiteral("לא ידוע");
+    switch (f.form) {
+    case Form::Constant:
+        out.fixed(QStringView(f.constant), f.width);
+        return;
+    case Form::RunDate:
+        out.fixed(runDate, f.width);
+        return;
+    case Form::FreeText:
+    case Form::FreeTextOrUnknown: {
+        const QString t = TextOf(r[f.field]);
+        if (!noFreeText(t))
+            out.blanks(f.width - out.flat(t, f.width));
+        else if (f.form == Form::FreeTextOrUnknown)
+            out.fixed(unknown, f.width);
+        else
+            out.blanks(f.width);
+        return;
+    }
+    case Form::Text: {
+        const QVariant v = r[f.field];
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            numberField(out, double(v.toLongLong()), f.width);
+        else
+            out.fixed(NullToStr(v), f.width);
+        return;
+    }
+    case Form::AsStored:
+        valueField(out, r[f.field], f.width);
+        return;
+    case Form::PayType: {
+        const QString t = NullToStr(r[f.field]);
+        out.fixed(t.isEmpty() ? QStringLiteral("P/P") : t, f.width);
+        return;
+    }
+    case Form::Amount:
+        numberField(out, Field2Num(r[f.field]), f.width);
+        return;
+    }
 }
 
-void parcelRecords(QString &s, const Row &r, int packs)
+void frameRecord(RowBytes &out, char type, const QString &suppCode, qint32 fileNum, qint64 lines)
 {
-    const QVariant upsCode = field(r, "UPSCode");
-    const double first = Field2Num(field(r, "UPSNum"));
+    out.raw(type);
+    out.fixed(suppCode, 10);
+    out.fixed(QString::number(fileNum), 10);
+    out.fixed(QString::number(lines), 10);
+    out.eol();
+}
+
+// Parcel k carries consignment number UPSNum + k - 1 with its check digit;
+// a number that is not ten digits gets none and leaves the field blank.
+void parcelNumber(RowBytes &out, double number)
+{
+    char digits[11];
+    if (number >= 1e9 && number < 1e10 && number == std::floor(number)) {
+        qint64 n = static_cast<qint64>(number);
+        for (int i = 9; i >= 0; --i, n /= 10)
+            digits[i] = char('0' + n % 10);
+        int sum = 0;
+        for (int i = 10; i >= 2; --i)
+            sum += (i % 2 == 0 ? 9 : 8) * (digits[i - 1] - '0');
+        digits[10] = char('0' + sum % 10);
+        out.bytes().append(digits, 11);
+        out.blanks(7);
+        return;
+    }
+    out.blanks(18);
+}
+
+void parcelRecords(RowBytes &out, const Row &r, int packs)
+{
+    const QVariant upsCode = r["UPSCode"];
+    const double first = Field2Num(r["UPSNum"]);
     for (int k = 2; k <= packs; ++k) {
-        s += QLatin1Char('2');
-        s += FixLen(upsCode, 18);
-        s += FixLen(AddCheckDigit(NumText(first + k - 1)), 18);
-        s += FixLen(QStringLiteral("1.0"), 4);
-        s += Eol;
+        out.raw('2');
+        valueField(out, upsCode, 18);
+        parcelNumber(out, first + k - 1);
+        out.raw("1.0 \r\n");
     }
 }
+
+class TransferFile : public FileBuilder {
+public:
+    TransferFile(qint32 fileNum, const QString &suppCode, const QDate &day)
+        : fileNum_(fileNum), suppCode_(suppCode), runDate_(day.toString(QStringLiteral("dd/MM/yyyy")))
+    {
+    }
+
+    // The header counts the lines before any is written, so a document
+    // without a parcel count fails the build here, before the file exists.
+    void survey(db::Recordset &set, const Row &r) override
+    {
+        for (; !set.eof(); set.moveNext()) {
+            const QVariant packs = r["Packs"];
+            if (IsNull(packs))
+                throw Error(err::InvalidUseOfNull,
+                            QStringLiteral("למסמך %1 לא הוזן מספר חבילות").arg(NullToStr(r["Reference1"])));
+            // Each document is at least one parcel record; fewer would make
+            // the frame count lines the file does not have.
+            if (packs.toInt() < 1)
+                throw Error(err::InvalidPropertyValue, QStringLiteral("למסמך %1 מספר החבילות (%2) אינו מספר חיובי")
+                                                           .arg(NullToStr(r["Reference1"]), NullToStr(packs)));
+            parcels_ += packs.toInt();
+        }
+    }
+
+    void header(RowBytes &out) override { frameRecord(out, '0', suppCode_, fileNum_, parcels_ + 2); }
+
+    bool row(RowBytes &out, const Row &r) override
+    {
+        out.setBreaks(RowBytes::Breaks::Mark);
+        for (const RecordField &f : Document)
+            documentField(out, f, r, runDate_);
+        out.setBreaks(RowBytes::Breaks::Keep);
+        out.eol();
+        parcelRecords(out, r, r["Packs"].toInt());
+        return true;
+    }
+
+    void footer(RowBytes &out, qint32) override { frameRecord(out, '4', suppCode_, fileNum_, parcels_ + 2); }
+
+private:
+    qint32 fileNum_;
+    QString suppCode_;
+    QString runDate_;
+    qint64 parcels_ = 0;
+};
 
 } // namespace
+
+std::span<const RecordField> DocumentRecord() { return Document; }
 
 QString AddCheckDigit(const QString &number)
 {
@@ -103,78 +215,11 @@ QString AddCheckDigit(const QString &number)
 }
 
 BuildResult WriteTransferFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
-                          qint16 trnspCode, const TransferOptions &options)
+                              qint16 trnspCode, const TransferOptions &options)
 {
-    auto fill = [&](double fraction) {
-        if (options.progress)
-            options.progress(fraction);
-    };
-    fill(0);
-    BuildResult result = RunBuild(outFile, [&] {
-        CheckFilter(options.filter);
-        const QDate day = options.runDate.isValid() ? options.runDate : QDate::currentDate();
-        const QString runDate = day.toString(QStringLiteral("dd/MM/yyyy"));
-
-        BuildResult res;
-        db::Database d = db::Database::open(dbFile);
-        db::Recordset set = d.openRecordset(FileSelectionSQL(trnspCode, options.filter), db::RecordsetType::Snapshot);
-        const Row r(set);
-        if (set.eof()) {
-            res.outcome = Outcome::Empty;
-            return res;
-        }
-
-        // The header counts the lines before any is written, so a document
-        // without a parcel count fails the build here, before the file exists.
-        qint64 parcels = 0;
-        for (; !set.eof(); set.moveNext()) {
-            const QVariant packs = field(r, "Packs");
-            if (isNull(packs))
-                throw Error(InvalidUseOfNull, QStringLiteral("למסמך %1 לא הוזן מספר חבילות")
-                                                  .arg(NullToStr(field(r, "Reference1"))));
-            // Each document is at least one parcel record; fewer would make
-            // the frame count lines the file does not have.
-            if (packs.toInt() < 1)
-                throw Error(err::InvalidPropertyValue, QStringLiteral("למסמך %1 מספר החבילות (%2) אינו מספר חיובי")
-                                                           .arg(NullToStr(field(r, "Reference1")), NullToStr(packs)));
-            parcels += packs.toInt();
-        }
-        const qint32 total = set.recordCount();
-
-        StagedFile file(outFile);
-        file.writeLine(frameRecord(QLatin1Char('0'), suppCode, fileNum, parcels + 2));
-
-        qint32 written = 0;
-        QString s;
-        for (set.moveFirst(); !set.eof(); set.moveNext()) {
-            s.clear();
-            s += documentRecord(r, runDate);
-            s += Eol;
-            parcelRecords(s, r, field(r, "Packs").toInt());
-            file.write(s);
-            ++written;
-            res.docs << KeyOf(r);
-            if (written % 5 == 0) {
-                fill(double(written) / total);
-                if (options.letEventsRun)
-                    options.letEventsRun();
-                if (options.stopRequested && options.stopRequested()) {
-                    res.outcome = Outcome::Stopped;
-                    return res;
-                }
-            }
-        }
-        set.close();
-        d.close();
-
-        file.writeLine(frameRecord(QLatin1Char('4'), suppCode, fileNum, parcels + 2));
-        file.commit();
-        res.outcome = Outcome::Written;
-        res.count = written;
-        return res;
-    });
-    fill(0);
-    return result;
+    TransferFile file(fileNum, suppCode, options.runDate.isValid() ? options.runDate : QDate::currentDate());
+    return BuildFile(outFile, dbFile, trnspCode, options.filter, file,
+                     BuildSteps{options.progress, options.letEventsRun, options.stopRequested});
 }
 
 } // namespace nv::dispatch

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <span>
 
 namespace nv::dispatch {
 
@@ -28,6 +29,29 @@ struct TransferOptions {
 // build, since its records cannot be written.
 BuildResult WriteTransferFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,
                           qint16 trnspCode, const TransferOptions &options);
+
+// How a field of the document record is formed from its value, before it is
+// cut or blank-filled to its width.
+enum class Form {
+    Constant,          // the text of the row, the same for every document
+    RunDate,           // the date of the run, dd/mm/yyyy
+    FreeText,          // Field2CSV without quotes: on one line, quotes as apostrophes
+    FreeTextOrUnknown, // the same, "לא ידוע" when empty
+    Text,              // NullToStr: Null and the import's "?" are empty
+    AsStored,          // the value's text as it is; Null is blank
+    PayType,           // NullToStr, "P/P" when empty
+    Amount,            // the number, Null as 0
+};
+
+struct RecordField {
+    const char *field; // the log's field; null for a constant or the run date
+    int width;
+    Form form;
+    const char16_t *constant = u"";
+};
+
+// The document record (type 1), field by field in file order: 425 characters.
+std::span<const RecordField> DocumentRecord();
 
 // The 10-digit consignment number followed by its check digit; empty text
 // for anything that is not exactly ten digits.

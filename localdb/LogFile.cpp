@@ -2,36 +2,27 @@
 
 #include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "localdb/Schema.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
+#include "platform/Transaction.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace nv::localdb {
 
 namespace {
 
-const QString Fault = QStringLiteral("תקלה");
-const QString Notice = QStringLiteral("הודעה");
-
 void showFault(UiSeam &ui, const QString &text)
 {
-    ui.msgBox(text, mb::OKOnly | mb::Critical, Fault);
+    ui.msgBox(text, mb::OKOnly | mb::Critical, title::Fault);
 }
 
 void appendTableWithPrimaryKey(db::Database &d, const db::TableDef &t, const QString &keyField)
 {
     d.appendTable(t);
     d.appendIndex(t.name, db::IndexDef{QStringLiteral("PrimaryKey"), {keyField}, true, true});
-}
-
-// A scratch name beside the target, so the finished file can be renamed into
-// place in one step and a failed build never leaves a file under the real name.
-QString scratchPathFor(const QString &path)
-{
-    return path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
 void defineTables(db::Database &d)
@@ -58,8 +49,9 @@ void buildSchemaInEmptyFile(const QString &path)
 {
     try {
         db::Database d = db::Database::createInEmptyFile(path, db::HebrewLocale);
+        db::Transaction tx = db::Transaction::adopt(d);
         defineTables(d);
-        d.commitTrans();
+        tx.commit();
         d.close();
     } catch (const Error &e) {
         if (e.number() != err::DatabaseExists)
@@ -99,21 +91,16 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
             return QString();
         }
     }
-    const QString scratch = scratchPathFor(path);
-    auto discardScratch = [&] {
-        try {
-            fs::deleteFile(scratch);
-        } catch (const Error &) {
-        }
-    };
     try {
-        buildSchema(scratch);
-        // Another desk may have created the log meanwhile; its file wins.
-        if (!fs::moveIntoPlace(scratch, path))
-            discardScratch();
+        // Built under a passing name and renamed into place in one step, so
+        // a failed build never leaves a file under the log's name.
+        fs::PartFile scratch = fs::PartFile::beside(path);
+        buildSchema(scratch.path());
+        // Another desk may have created the log meanwhile; its file wins and
+        // ours goes away with `scratch`.
+        scratch.moveIntoPlace(path);
         return path;
     } catch (const Error &e) {
-        discardScratch();
         showFault(ui, clerkText(failure::LogBook, e));
         return QString();
     }
@@ -122,7 +109,7 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
 QString UpgradeDB(const QString &path, UiSeam &ui)
 {
     if (!fs::fileExists(path)) {
-        ui.msgBox(QStringLiteral("בסיס הנתונים אינו נמצא"), mb::OKOnly | mb::Critical, Notice);
+        ui.msgBox(QStringLiteral("בסיס הנתונים אינו נמצא"), mb::OKOnly | mb::Critical, title::Notice);
         return QString();
     }
     try {
@@ -162,7 +149,7 @@ void CleanLog(const QString &folder, const QString &fromRef, const QString &toRe
 {
     const QString path = logPathFor(folder);
     if (!fs::fileExists(path)) {
-        ui.msgBox(QStringLiteral("לא נמצא יומן העברות"), mb::OKOnly | mb::Critical, Notice);
+        ui.msgBox(QStringLiteral("לא נמצא יומן העברות"), mb::OKOnly | mb::Critical, title::Notice);
         return;
     }
     // The bounds become part of the statement, so only plain whole numbers
@@ -171,7 +158,7 @@ void CleanLog(const QString &folder, const QString &fromRef, const QString &toRe
     const QString to = toRef.trimmed();
     if ((!from.isEmpty() && !IsWholeNumber(from)) || (!to.isEmpty() && !IsWholeNumber(to))) {
         ui.msgBox(QStringLiteral("טווח האסמכתאות לאיפוס חייב להכיל מספרים שלמים בלבד"),
-                  mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
+                  mb::OKOnly | mb::Critical, title::Error);
         return;
     }
     try {
@@ -182,7 +169,7 @@ void CleanLog(const QString &folder, const QString &fromRef, const QString &toRe
         showFault(ui, clerkText(failure::LogWrite, e));
         return;
     }
-    ui.msgBox(QStringLiteral("איפוס משלוח התעודות ביומן הסתיים"), mb::OKOnly | mb::Information, Notice);
+    ui.msgBox(QStringLiteral("איפוס משלוח התעודות ביומן הסתיים"), mb::OKOnly | mb::Information, title::Notice);
 }
 
 } // namespace nv::localdb

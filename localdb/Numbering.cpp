@@ -1,8 +1,10 @@
 #include "localdb/Numbering.h"
 
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
+#include "platform/Transaction.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -15,7 +17,6 @@ namespace {
 using db::Database;
 using db::Recordset;
 using db::RecordsetType;
-using db::WriteTransaction;
 
 QString documentCondition(const QString &ref1, qint16 docType)
 {
@@ -66,7 +67,7 @@ qint16 GetDefaultCarrier(const QString &logPath, UiSeam &ui)
     Database d = Database::open(logPath);
     Recordset r = d.openRecordset(QStringLiteral("Select TrnspCode From tCarrier Where IsDefault"), RecordsetType::Snapshot);
     if (r.eof()) {
-        ui.msgBox(QStringLiteral("לא הוגדר משלח ברירת מחדל"), mb::OKOnly | mb::Critical, QStringLiteral("תקלה"));
+        ui.msgBox(QStringLiteral("לא הוגדר משלח ברירת מחדל"), mb::OKOnly | mb::Critical, title::Fault);
         return -1;
     }
     return Field2Int(r.value(QStringLiteral("TrnspCode")));
@@ -107,7 +108,7 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
 
     // Reading the highest number and writing the new one happen under one
     // write lock, so two desks on one log never issue the same number.
-    WriteTransaction tx(d);
+    db::Transaction tx(d);
     const QString c = QString::number(carrier);
     double first = 0;
     QString carrierName;
@@ -194,7 +195,7 @@ void MarkDocumentsSent(const QString &logPath, qint32 fileNum, qint16 trnspCode,
     const QDate today = QDate::currentDate();
     Database d = Database::open(logPath);
     // All of the file's documents are marked, or none.
-    WriteTransaction tx(d);
+    db::Transaction tx(d);
     Recordset r = d.openRecordset(QStringLiteral("SELECT tDocs.WasSent, tDocs.SentDate, tDocs.FileNum") +
                                       QStringLiteral(" FROM tDocs") + BuildSQLWHEREForFile(true, trnspCode, filter),
                                   RecordsetType::Dynaset);

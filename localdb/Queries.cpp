@@ -1,5 +1,6 @@
 #include "localdb/Queries.h"
 
+#include "common/Dates.h"
 #include "common/FieldHelpers.h"
 
 #include <QRegularExpression>
@@ -8,11 +9,9 @@ namespace nv::localdb {
 
 namespace {
 
-const QDate DayZero(1899, 12, 30);
-
 bool afterDayZero(const QDate &d)
 {
-    return d.isValid() && d > DayZero;
+    return d.isValid() && d > DayZero();
 }
 
 QString usDate(const QDate &d)
@@ -112,7 +111,7 @@ bool IsDateText(const QString &text)
         return false;
     int year = m.captured(3).toInt();
     if (m.captured(3).size() == 2)
-        year += year >= 80 ? 1900 : 2000;
+        year = FullYear(year);
     return QDate(year, m.captured(2).toInt(), m.captured(1).toInt()).isValid() && year >= 100;
 }
 
@@ -124,10 +123,8 @@ std::optional<QDate> DateText2Date(const QString &text)
     if (s1 < 1 || s2 <= s1)
         return std::nullopt;
     int year = wholeValue(text.right(len - s2));
-    if (year >= 80 && year <= 99)
-        year += 1900;
-    else if (year < 80)
-        year += 2000;
+    if (year < 100)
+        year = FullYear(year);
     const int month = wholeValue(text.mid(s1, s2 - s1 - 1));
     const int day = wholeValue(text.left(s1 - 1));
     if (year > 9999)

@@ -47,7 +47,7 @@ FileLock::FileLock(const QString &deskPath) : path_(deskPath)
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw Error(75, QStringLiteral("Path/File access error: %1 (not a plain file)").arg(deskPath));
+        throw Error(err::PathFileAccess, QStringLiteral("Path/File access error: %1 (not a plain file)").arg(deskPath));
     }
 }
 

@@ -23,7 +23,7 @@ namespace nv::fs {
 
 Error accessError(const QString &deskPath, int why)
 {
-    return Error(75, QStringLiteral("Path/File access error: %1 (%2)")
+    return Error(err::PathFileAccess, QStringLiteral("Path/File access error: %1 (%2)")
                          .arg(deskPath, QString::fromLocal8Bit(std::strerror(why))));
 }
 
@@ -120,7 +120,7 @@ QString usersOwnTempFolder()
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw accessError(folder, errno);
     if (!isOwnFolder(native, &st))
-        throw Error(75, QStringLiteral("התיקייה הזמנית %1 אינה של המשתמש %2 (היא שייכת למשתמש אחר או שהיא קישור). "
+        throw Error(err::PathFileAccess, QStringLiteral("התיקייה הזמנית %1 אינה של המשתמש %2 (היא שייכת למשתמש אחר או שהיא קישור). "
                                        "יש להגדיר את משתנה הסביבה TEMP לתיקייה של המשתמש.")
                             .arg(folder, proc::userName()));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
@@ -201,7 +201,7 @@ void writeNewFileDurably(const QString &deskPath, const QByteArray &bytes)
 
 void writeFileDurably(const QString &deskPath, const QByteArray &bytes)
 {
-    PartFile part(uniquePartName(deskPath));
+    PartFile part = PartFile::beside(deskPath);
     writeNewFileDurably(part.path(), bytes);
     part.moveTo(deskPath);
     syncFolderOf(deskPath);
@@ -212,18 +212,6 @@ QString samePlaceKey(const QString &deskPath)
     const QFileInfo file(nativePath(deskPath));
     const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
     return (folder.isEmpty() ? QDir::cleanPath(file.absolutePath()) : folder) + QLatin1Char('/') + file.fileName();
-}
-
-PartFile::~PartFile()
-{
-    if (!kept_)
-        QFile::remove(nativePath(path_));
-}
-
-void PartFile::moveTo(const QString &target)
-{
-    renameFile(path_, target);
-    kept_ = true;
 }
 
 QString fullDiskNote(const QString &deskPath)

@@ -3,9 +3,9 @@
 // on the panel, with "\" between folders; here they meet the file system.
 
 #include "common/Error.h"
+#include "platform/PartFile.h"
 
 #include <QString>
-#include <utility>
 
 namespace nv::fs {
 
@@ -28,25 +28,6 @@ void renameFile(const QString &fromDeskPath, const QString &toDeskPath);
 // appeared meanwhile (another desk got there first): then false, and the
 // finished file is left where it was for the caller to remove.
 bool moveIntoPlace(const QString &fromDeskPath, const QString &toDeskPath);
-
-// A file being written under a passing name (`deskPath`), so that nobody
-// takes it for a finished one: removed when it goes out of scope unless
-// `keep` was called, which the writer does once it has put it in place.
-class PartFile {
-public:
-    explicit PartFile(QString deskPath) : path_(std::move(deskPath)) {}
-    PartFile(const PartFile &) = delete;
-    PartFile &operator=(const PartFile &) = delete;
-    ~PartFile();
-    const QString &path() const { return path_; }
-    // Renames the finished file to `target` (replacing it) and keeps it.
-    void moveTo(const QString &target);
-    void keep() { kept_ = true; }
-
-private:
-    QString path_;
-    bool kept_ = false;
-};
 
 // A folder of this process's own (mode 0700, a name nobody can guess) inside
 // `parentDeskPath`, removed with everything in it when it goes out of scope.

@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ void U_CALLCONV substituteEach(const void *, UConverterFromUnicodeArgs *args, co
     ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
 }
 
-Error fileError(const QString &path, int number = 75)
+Error fileError(const QString &path, int number = err::PathFileAccess)
 {
     return Error(number, QStringLiteral("Path/File access error: %1 (%2)")
                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
@@ -68,6 +69,33 @@ QByteArray toWindows1255(const QString &text)
         throw Error(err::EncodingFailure, QStringLiteral("cannot convert text to windows-1255"));
     out.resize(n);
     return out;
+}
+
+namespace {
+std::array<char, 0x10000> buildWindows1255Table()
+{
+    std::array<char, 0x10000> table;
+    table.fill('?');
+    // Every unit but the surrogates in one text: a single-byte code page
+    // gives exactly one byte for each, in order.
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t u = 0; u < 0x10000; ++u)
+        if (!QChar::isSurrogate(u))
+            all += QChar(char16_t(u));
+    const QByteArray bytes = toWindows1255(all);
+    if (bytes.size() != all.size())
+        throw Error(err::EncodingFailure, QStringLiteral("windows-1255 converter is not single-byte"));
+    for (qsizetype i = 0; i < all.size(); ++i)
+        table[all[i].unicode()] = bytes[i];
+    return table;
+}
+} // namespace
+
+const char *Windows1255Table()
+{
+    static const std::array<char, 0x10000> table = buildWindows1255Table();
+    return table.data();
 }
 
 QString fromWindows1255(const QByteArray &bytes)
@@ -118,7 +146,7 @@ void TextWriter::open(const QString &deskPath)
     const QByteArray native = fs::nativePath(deskPath).toLocal8Bit();
     f_ = std::fopen(native.constData(), "wb");
     if (!f_)
-        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : 75);
+        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : err::PathFileAccess);
 }
 
 void TextWriter::create(const QString &deskPath)
@@ -129,7 +157,7 @@ void TextWriter::create(const QString &deskPath)
     const QByteArray native = fs::nativePath(deskPath).toLocal8Bit();
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : 75);
+        throw fileError(deskPath, errno == ENOENT ? err::PathNotFound : err::PathFileAccess);
     f_ = ::fdopen(fd, "wb");
     if (!f_) {
         ::close(fd);
@@ -140,9 +168,9 @@ void TextWriter::create(const QString &deskPath)
 void TextWriter::writeBytes(const QByteArray &bytes)
 {
     if (!f_)
-        throw Error(52, QStringLiteral("Bad file name or number"));
+        throw Error(err::BadFileNameOrNumber, QStringLiteral("Bad file name or number"));
     if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, bytes.size(), f_) != size_t(bytes.size()))
-        throw fileError(path_, 61);
+        throw fileError(path_, err::DiskFull);
 }
 
 void TextWriter::writeLine(const QString &line)
@@ -163,7 +191,7 @@ void TextWriter::close()
     const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
     if (!flushed || !closed)
-        throw fileError(path_, 61);
+        throw fileError(path_, err::DiskFull);
 }
 
 void TextWriter::sync()
@@ -171,7 +199,7 @@ void TextWriter::sync()
     if (!f_)
         return;
     if (std::fflush(f_) != 0 || ::fsync(::fileno(f_)) != 0)
-        throw fileError(path_, 61);
+        throw fileError(path_, err::DiskFull);
 }
 
 QString readTextFile(const QString &deskPath)
@@ -188,7 +216,7 @@ QString readTextFile(const QString &deskPath)
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed)
-        throw fileError(deskPath, 62);
+        throw fileError(deskPath, err::InputPastEndOfFile);
     return fromWindows1255(all);
 }
 

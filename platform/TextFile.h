@@ -14,6 +14,12 @@ namespace nv {
 QByteArray toWindows1255(const QString &text);
 QString fromWindows1255(const QByteArray &bytes);
 
+// The byte toWindows1255 writes for each UTF-16 unit on its own, all 65,536
+// of them ("?" for a unit the code page lacks and for every surrogate; a
+// pair of surrogates is one character, so one "?"). Writers of large files
+// encode through it one unit at a time, with no conversion call per text.
+const char *Windows1255Table();
+
 class TextWriter {
 public:
     TextWriter() = default;

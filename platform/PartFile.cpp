@@ -1,0 +1,106 @@
+#include "platform/PartFile.h"
+
+#include "common/Error.h"
+#include "platform/FileSystem.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace nv::fs {
+
+namespace {
+constexpr qsizetype FlushAt = 1 << 16;
+}
+
+PartFile::PartFile(QString deskPath) : path_(std::move(deskPath)) {}
+
+PartFile PartFile::beside(const QString &target) { return PartFile(uniquePartName(target)); }
+
+PartFile::PartFile(PartFile &&other) noexcept
+    : path_(std::move(other.path_)), pending_(std::move(other.pending_)), fd_(other.fd_), kept_(other.kept_)
+{
+    other.fd_ = -1;
+    other.kept_ = true; // the moved-from object owns nothing
+}
+
+PartFile::~PartFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!kept_)
+        QFile::remove(nativePath(path_));
+}
+
+void PartFile::create()
+{
+    const QByteArray native = QFile::encodeName(nativePath(path_));
+    fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        const int why = errno;
+        Error e = accessError(path_, why);
+        throw why == ENOENT ? Error(err::PathNotFound, e.description()) : e;
+    }
+    pending_.reserve(FlushAt + 4096);
+}
+
+void PartFile::write(const char *bytes, qsizetype size)
+{
+    pending_.append(bytes, size);
+    if (pending_.size() >= FlushAt)
+        flush();
+}
+
+void PartFile::flush()
+{
+    if (fd_ < 0)
+        throw Error(err::BadFileNameOrNumber, QStringLiteral("Bad file name or number"));
+    qsizetype done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.constData() + done, size_t(pending_.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int why = n < 0 ? errno : ENOSPC;
+            throw Error(err::DiskFull, accessError(path_, why).description());
+        }
+        done += n;
+    }
+    pending_.clear();
+}
+
+void PartFile::closeFile()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        throw Error(err::DiskFull, accessError(path_, errno).description());
+}
+
+void PartFile::moveTo(const QString &target)
+{
+    renameFile(path_, target);
+    kept_ = true;
+}
+
+bool PartFile::moveIntoPlace(const QString &target)
+{
+    kept_ = fs::moveIntoPlace(path_, target);
+    return kept_;
+}
+
+void PartFile::commit(const QString &target)
+{
+    if (fd_ >= 0) {
+        flush();
+        if (::fsync(fd_) != 0)
+            throw Error(err::DiskFull, accessError(path_, errno).description());
+        closeFile();
+    }
+    moveTo(target);
+    syncFolderOf(target);
+}
+
+} // namespace nv::fs

@@ -1,0 +1,58 @@
+#pragma once
+// A file written under a passing name, so that nobody takes it for a
+// finished one, and put under its real name only once it is whole. Every
+// writer of the desk that must never leave half a file under a real name
+// (the end-of-day files, the log being created, pictures, PDFs, mails)
+// writes through this.
+
+#include <QByteArray>
+#include <QString>
+
+namespace nv::fs {
+
+class PartFile {
+public:
+    // `deskPath` is the passing name; nothing is created yet. The file is
+    // removed when the object goes out of scope unless it was put in place
+    // or `keep` was called.
+    explicit PartFile(QString deskPath);
+    // A passing name beside `target` that no other writer, here or at
+    // another desk, picks.
+    static PartFile beside(const QString &target);
+    PartFile(PartFile &&other) noexcept;
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+    PartFile &operator=(PartFile &&) = delete;
+    ~PartFile();
+
+    const QString &path() const { return path_; }
+
+    // Creates the file for writing (never through an existing name or a
+    // link planted there). Throws nv::Error: 76 for a missing folder, else 75.
+    void create();
+    // Bytes gathered in large pieces and written when enough have come.
+    void write(const char *bytes, qsizetype size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+
+    // Renames the file to `target`, replacing it, and keeps it.
+    void moveTo(const QString &target);
+    // Puts the file under `target` unless a file of that name has appeared
+    // meanwhile (another desk got there first): then false, and the file
+    // is removed with the object.
+    bool moveIntoPlace(const QString &target);
+    // Flushes what was written to the disk, then moveTo(target) and flushes
+    // the folder: the file is there whole after a power cut too, or not at
+    // all. A write error surfaces here, before the rename.
+    void commit(const QString &target);
+    void keep() { kept_ = true; }
+
+private:
+    void flush();
+    void closeFile();
+    QString path_;
+    QByteArray pending_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+} // namespace nv::fs
