@@ -30,6 +30,7 @@ private:
 // expectations and callers comparing `number()` keep their meaning; a raise
 // always names its number from here.
 namespace err {
+inline constexpr int ErpFailure = -2147467259; // the ERP client's generic provider error
 // Runtime errors.
 inline constexpr int Generic = 1;           // host-level failure with its own text
 inline constexpr int InvalidProcedureCall = 5;
