@@ -1,6 +1,7 @@
 #include "sbo/CarrierImport.h"
 
 #include "common/ClerkText.h"
+#include "common/Titles.h"
 #include "common/FieldHelpers.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
@@ -59,7 +60,7 @@ qint16 ReadTrnspSBO(const QString &compPath, const QString &logPath, UiSeam &ui)
         local.close();
         return -1;
     } catch (const Error &e) {
-        ui.msgBox(clerkText(failure::ErpCarriers, e), mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
+        ui.msgBox(clerkText(failure::ErpCarriers, e), mb::OKOnly | mb::Critical, title::Error);
         return 0;
     }
 }

@@ -1,6 +1,7 @@
 #include "sbo/DocImport.h"
 
 #include "common/ClerkText.h"
+#include "common/Titles.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Queries.h"
 #include "platform/ErpDb.h"
@@ -15,8 +16,6 @@
 namespace nv::sbo {
 
 namespace {
-
-const QString ErrorTitle = QStringLiteral("שגיאה");
 
 QString headerTableOf(qint16 docType) { return GetDocTypeInfo(docType).HeaderTable; }
 
@@ -37,7 +36,7 @@ QString firstNotEmpty(const QString &a, const QString &b) { return a.isEmpty() ?
 // Parcels of a new row: the ERP's number when it is one, else a single parcel.
 QVariant packsOf(const QVariant &v, const QString &document)
 {
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return 1;
     const QString text = v.toString();
     if (!IsNumeric(text))
@@ -59,7 +58,7 @@ QVariant packsOf(const QVariant &v, const QString &document)
 
 QVariant carrierOf(const QVariant &v, qint16 fallback)
 {
-    if (!v.isValid() || v.isNull())
+    if (IsNull(v))
         return int(fallback);
     const qint16 code = Field2Int(v);
     return int(code < 0 ? fallback : code);
@@ -217,7 +216,7 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
     } catch (const Error &e) {
         if (failed)
             *failed = true;
-        ui.msgBox(clerkText(failure::ErpDocument, e), mb::OKOnly | mb::Critical, ErrorTitle);
+        ui.msgBox(clerkText(failure::ErpDocument, e), mb::OKOnly | mb::Critical, title::Error);
         return 0;
     }
 }
@@ -231,14 +230,14 @@ qint32 GetStockSBONum(const QString &compPath, qint16 docType, const ImportSetti
         // No document dated from the read-from date: there is no last number,
         // which is an answer, not a failure.
         const QVariant max = r.value(QStringLiteral("MaxNum"));
-        if (!max.isValid() || max.isNull())
+        if (IsNull(max))
             return 0;
         const double n = RoundHalfEven(Field2Num(max));
         if (n < -2147483648.0 || n > 2147483647.0)
             throw Error(err::Overflow, QStringLiteral("Overflow"));
         return static_cast<qint32>(n);
     } catch (const Error &e) {
-        ui.msgBox(clerkText(failure::ErpRead, e), mb::OKOnly | mb::Critical, ErrorTitle);
+        ui.msgBox(clerkText(failure::ErpRead, e), mb::OKOnly | mb::Critical, title::Error);
         return 0;
     }
 }

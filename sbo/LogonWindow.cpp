@@ -1,6 +1,7 @@
 #include "sbo/LogonWindow.h"
 
 #include "common/ClerkText.h"
+#include "common/Titles.h"
 #include "platform/ErpDb.h"
 #include "platform/SettingsStore.h"
 #include "sbo/ConnString.h"
@@ -17,7 +18,6 @@
 namespace nv::sbo {
 
 namespace {
-const QString Fault = QStringLiteral("תקלה");
 
 QLineEdit *box(QWidget *owner, const char *name)
 {
@@ -122,7 +122,7 @@ void LogonWindow::CmdCheck_Click()
         LblMsg->setText(QStringLiteral("הבדיקה הסתיימה בהצלחה"));
     } catch (const Error &e) {
         LblMsg->setText(QStringLiteral("הבדיקה לא הסתיימה בהצלחה"));
-        ui_.msgBox(clerkText(failure::ErpLogon, e), mb::Critical, Fault);
+        ui_.msgBox(clerkText(failure::ErpLogon, e), mb::Critical, title::Fault);
     }
 }
 
@@ -140,7 +140,7 @@ void LogonWindow::FillDBCombo()
             cmbDataBase->addItem(r.value(QStringLiteral("DBName")).toString());
         r.close();
     } catch (const Error &e) {
-        ui_.msgBox(clerkText(failure::ErpCompanies, e), mb::Critical, Fault);
+        ui_.msgBox(clerkText(failure::ErpCompanies, e), mb::Critical, title::Fault);
     }
     if (cmbDataBase->count() > 0) {
         // The list shows the first company; the text box keeps the clerk's text.

@@ -211,11 +211,14 @@ TEST_P(Company, FallbacksForAddressPhonesCityAndCarrier)
                                      {"Phone", QVariant()}}));
 }
 
-TEST_P(Company, ParcelsComeFromTheChosenSourceOnNewRowsOnly)
+TEST_P(Company, ParcelsAndRemarkComeFromTheChosenSourcesOnNewRowsOnly)
 {
     settings.boxesFrom = 1; // stamps
+    settings.codRemarkFromComments = true;
     for (const char *num : {"1001", "1002", "1003"})
         read(8, num);
+    EXPECT_EQ(field(8, 1001, "CODRemark").toString(), u"לגבות במזומן"_s);
+    EXPECT_FALSE(field(8, 1002, "CODRemark").isValid()) << "no comments";
     EXPECT_EQ(field(8, 1001, "Packs").toInt(), 3);
     EXPECT_EQ(field(8, 1002, "Packs").toInt(), 1) << "empty stamp";
     EXPECT_EQ(field(8, 1003, "Packs").toInt(), 1) << "a stamp that is no number";
@@ -236,15 +239,6 @@ TEST_P(Company, AHeaderFieldThatIsNoPlainNameIsRefusedBeforeTheQuery)
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].title, u"שגיאה"_s);
     EXPECT_EQ(docs(), 0);
-}
-
-TEST_P(Company, TheRemarkBoxTakesTheHeaderCommentsWhenThereAreAny)
-{
-    settings.codRemarkFromComments = true;
-    read(8, "1001");
-    read(8, "1002");
-    EXPECT_EQ(field(8, 1001, "CODRemark").toString(), u"לגבות במזומן"_s);
-    EXPECT_FALSE(field(8, 1002, "CODRemark").isValid());
 }
 
 TEST_P(Company, EveryTypeReadsFromItsOwnTable)
@@ -330,13 +324,11 @@ struct RefusingServer : ::testing::Test, NewLog {
 
 } // namespace
 
-TEST_F(RefusingServer, AWrongPasswordIsTheDriversOwnWords)
+TEST_F(RefusingServer, AWrongPasswordOrAStoppedServerIsTheDriversOwnWords)
 {
     expectCleanFailure(erpConnectionString().replace(u"PWD=secret"_s, u"PWD=wrong"_s), "password");
-}
-
-TEST_F(RefusingServer, AStoppedServerIsReportedNotWaitedOnForever)
-{
+    ui.clear();
+    // Reported, not waited on forever.
     expectCleanFailure(erpConnectionString().replace(QRegularExpression(u"Port=\\d+"_s), u"Port=1"_s), "connect");
 }
 

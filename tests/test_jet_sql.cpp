@@ -2,14 +2,15 @@
 // the real tDocs/tCarrier schema: the rows they pick are what the desk relies on.
 
 #include "Caught.h"
+#include "LogFixture.h"
 #include "QueryTexts.h"
+#include "shell/ScriptedSeam.h"
 #include "platform/JetSql.h"
 #include "platform/LocalDb.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QTemporaryDir>
 
 using namespace nv;
 using namespace nv::db;
@@ -19,74 +20,40 @@ namespace {
 // ---------------------------------------------------------------------------
 // Translation
 
-TEST(JetTranslation, DateLiteralsBecomeStoredText)
+TEST(JetTranslation, OnlyDateLiteralsAndTheWordsTrueAndFalseAreRewritten)
 {
-    EXPECT_EQ(translateJet("RefDate >= #02/01/2006#"), "RefDate >= '2006-02-01 00:00:00'");
-    EXPECT_EQ(translateJet("#2/1/2006#"), "'2006-02-01 00:00:00'");
-    EXPECT_EQ(translateJet("#12/31/1999 23:59:58#"), "'1999-12-31 23:59:58'");
-    EXPECT_EQ(translateJet("#1/2/2006 1:05 PM#"), "'2006-01-02 13:05:00'");
+    const std::pair<const char *, const char *> cases[] = {
+        {"RefDate >= #02/01/2006#", "RefDate >= '2006-02-01 00:00:00'"},
+        {"#2/1/2006#", "'2006-02-01 00:00:00'"},
+        {"#12/31/1999 23:59:58#", "'1999-12-31 23:59:58'"},
+        {"#1/2/2006 1:05 PM#", "'2006-01-02 13:05:00'"},
+        // Quoted and bracketed text and comments are data, names or notes,
+        // never SQL to rewrite.
+        {"Remarks = '#01/02/2006#'", "Remarks = '#01/02/2006#'"},
+        {"Remarks = 'It''s True' Or [True] = True Or [a]]True] -- True\n Or True",
+         "Remarks = 'It''s True' Or [True] = 1 Or [a]]True] -- True\n Or 1"},
+        {"x = \"False\" /* False */", "x = \"False\" /* False */"},
+        {"TrueValue = true Or FALSE Or IsTrue Or t.True", "TrueValue = 1 Or 0 Or IsTrue Or t.True"},
+        {"SELECT  CustName FROM tDocs WHERE CustName = 'שלום'\t;", "SELECT  CustName FROM tDocs WHERE CustName = 'שלום'\t;"},
+        // Days that do not exist, or shapes that are not dates, are left for
+        // SQLite to reject.
+        {"#02/30/2006#", "#02/30/2006#"},
+        {"#2006/02/01#", "#2006/02/01#"},
+        {"# and #", "# and #"}};
+    for (const auto &[jet, sqlite] : cases)
+        EXPECT_EQ(translateJet(QString::fromUtf8(jet)), QString::fromUtf8(sqlite)) << jet;
     EXPECT_EQ(storedDateText(2006, 3, 4), "2006-03-04 00:00:00");
-}
-
-TEST(JetTranslation, OnlyLiteralsAndWholeWordsAreTouched)
-{
-    // Quoted and bracketed text is data or a name, never SQL to rewrite.
-    EXPECT_EQ(translateJet("Remarks = '#01/02/2006#'"), "Remarks = '#01/02/2006#'");
-    EXPECT_EQ(translateJet("Remarks = 'It''s True' Or [True] = True"),
-              "Remarks = 'It''s True' Or [True] = 1");
-    EXPECT_EQ(translateJet("x = \"False\""), "x = \"False\"");
-    EXPECT_EQ(translateJet("TrueValue = true Or FALSE Or IsTrue Or t.True"),
-              "TrueValue = 1 Or 0 Or IsTrue Or t.True");
-    const QString hebrew = QStringLiteral("SELECT  CustName FROM tDocs WHERE CustName = 'שלום'\t;");
-    EXPECT_EQ(translateJet(hebrew), hebrew);
-    // Days that do not exist, or shapes that are not dates, are left for
-    // SQLite to reject.
-    EXPECT_EQ(translateJet("#02/30/2006#"), "#02/30/2006#");
-    EXPECT_EQ(translateJet("#2006/02/01#"), "#2006/02/01#");
-    EXPECT_EQ(translateJet("# and #"), "# and #");
 }
 
 // ---------------------------------------------------------------------------
 // The shipping log
 
-FieldDef f(const char *name, FieldType type, int size = 0)
-{
-    return FieldDef{QString::fromLatin1(name), type, size, false};
-}
-
-constexpr FieldType B = FieldType::Boolean, I = FieldType::Integer, L = FieldType::Long,
-                    D = FieldType::Double, T = FieldType::Date, S = FieldType::Text;
-
 class ShippingLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        db = std::make_unique<Database>(Database::create(dir.path() + "/nvship.ndb"));
-
-        db->appendTable(TableDef{
-            "tDocs",
-            {FieldDef{"DocID", L, 0, true}, f("WizFileID", I), f("Reference1", L), f("DocDate", T), f("DueDate", T),
-             f("RefDate", T), f("Reference2", S, 20), f("CustNum", S, 15), f("CustName", S, 100), f("Address1", S, 254),
-             f("Address2", S, 254), f("Zip", S, 10), f("Phone", S, 50), f("Mobile", S, 50), f("Contact", S, 50),
-             f("TrnspCode", I), f("NumAtCard", S, 20), f("DocTotal", D), f("UPSNum", D), f("UPSCode", S, 20),
-             f("ToUPSNum", D), f("Weight", D), f("PayType", S, 20), f("CargoDetails", S, 200), f("Remarks", S, 200),
-             f("Packs", I), f("Plates", B), f("OKPrint", B), f("PrintDate", T), f("OKToSend", B), f("WasSent", B),
-             f("SentDate", T), f("FileNum", L), f("CODType", B), f("CODDate", T), f("CODValue", D),
-             f("CODRemark", S, 200)}});
-        db->appendIndex("tDocs", IndexDef{"PrimaryKey", {"DocID"}, true, true});
-        db->appendIndex("tDocs", IndexDef{"SecondKey", {"WizFileID", "Reference1"}, false, false});
-
-        db->appendTable(TableDef{"tCarrier",
-                                 {f("TrnspCode", I), f("TrnspName", S, 50), f("FromShipNum", D), f("ToShipNum", D),
-                                  f("Email", S, 50), f("EmailSubject", S, 50), f("EmailMessage", S, 50),
-                                  f("OutFile", S, 150), f("FromFileNum", L), f("SuppCode", S, 20)}});
-        db->appendIndex("tCarrier", IndexDef{"PrimaryKey", {"TrnspCode"}, true, true});
-
-        // The upgrade's two fields, added as it adds them.
-        db->appendField("tCarrier", f("IsDefault", B));
-        db->appendField("tDocs", f("City", S, 100));
-
+        ASSERT_FALSE(scratch.log.isEmpty());
+        db = std::make_unique<Database>(Database::open(scratch.log));
         db->beginTrans();
         Recordset c = db->openRecordset("tCarrier");
         addCarrier(c, 3, "דואר ישראל", 5000, false);
@@ -151,7 +118,7 @@ protected:
         return e.number() ? QString::number(e.number()) + ": " + e.description() : QString();
     }
 
-    QTemporaryDir dir;
+    test::ScratchLog<ScriptedSeam> scratch; // the log as the desk makes and upgrades it
     std::unique_ptr<Database> db;
 };
 

@@ -1,7 +1,8 @@
 #include "platform/LocalDb.h"
 
-#include <gtest/gtest.h>
 #include "Caught.h"
+
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -98,10 +99,8 @@ TEST_F(Engine, CreateOpenAndTheFileErrors)
     f.write(QByteArray(4096, 'x'));
     f.close();
     EXPECT_EQ(errorNumber([&] { Database::open(text); }), err::EngineFailure);
-}
 
-TEST_F(Engine, DeskPathsWithBackslashesNameTheSameFile)
-{
+    // The desk's paths with backslashes name the same file.
     ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
     QString desk = dir.path() + QStringLiteral("\\data\\\\nvship.ndb");
     desk.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -131,18 +130,15 @@ TEST_F(Items, SchemaReadsBackAsDefined)
     db.appendIndex("tOther", index("PrimaryKey", {"Code"}, true, true));
     db.appendIndex("tOther", index("SecondKey", {"Code", "Name"}, false, false));
 
-    const auto same = [](const QList<IndexDef> &got, const QList<IndexDef> &want) {
-        bool ok = got.size() == want.size();
-        for (qsizetype i = 0; ok && i < got.size(); ++i)
-            ok = got[i].name == want[i].name && got[i].fields == want[i].fields && got[i].primary == want[i].primary
-                 && got[i].unique == want[i].unique;
-        return ok;
+    const auto shown = [](const QList<IndexDef> &list) {
+        QStringList out;
+        for (const IndexDef &i : list)
+            out << i.name + ':' + i.fields.join(',') + (i.primary ? " primary" : "") + (i.unique ? " unique" : "");
+        return out.join(" | ");
     };
-    EXPECT_TRUE(same(db.indexes("tOther"),
-                     {index("PrimaryKey", {"Code"}, true, true), index("SecondKey", {"Code", "Name"}, false, false)}));
+    EXPECT_EQ(shown(db.indexes("tOther")), "PrimaryKey:Code primary unique | SecondKey:Code,Name");
     // The primary key on the auto-increment field is reported like any other.
-    EXPECT_TRUE(same(db.indexes("tItems"),
-                     {index("PrimaryKey", {"ID"}, true, true), index("ByName", {"Name"}, false, true)}));
+    EXPECT_EQ(shown(db.indexes("tItems")), "PrimaryKey:ID primary unique | ByName:Name unique");
 }
 
 TEST_F(Items, AlreadyExistsIsToldApartFromOtherFailures)
@@ -326,7 +322,7 @@ TEST_F(Items, AddedRowsJoinTheSetWithTheirKey)
     EXPECT_EQ(rs.value("Name").toString(), "one");
     rs.moveLast();
     EXPECT_EQ(rs.value("ID").toInt(), 2);
-    EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), 3164);
+    EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), err::FieldNotUpdatable);
 }
 
 TEST_F(Items, DeletedRowHasNoValuesUntilTheCursorMoves)
@@ -430,8 +426,8 @@ TEST_F(Items, ExecuteReportsRowsAndRefusesHiddenStatements)
     EXPECT_EQ(db.recordsAffected(), 3);
 
     // A value joined into the text must not smuggle in a second statement.
-    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = 0 WHERE Ref = 1; DELETE FROM tItems"); }), 3142);
-    EXPECT_EQ(errorNumber([&] { db.openRecordset("SELECT * FROM tItems; DELETE FROM tItems"); }), 3142);
+    EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = 0 WHERE Ref = 1; DELETE FROM tItems"); }), err::TextAfterStatement);
+    EXPECT_EQ(errorNumber([&] { db.openRecordset("SELECT * FROM tItems; DELETE FROM tItems"); }), err::TextAfterStatement);
     EXPECT_EQ(db.openRecordset("SELECT * FROM tItems WHERE Ref = 1").recordCount(), 1);
     db.execute("UPDATE tItems SET Ref = 5 WHERE Ref = 4;");
 
@@ -472,14 +468,14 @@ TEST_F(Engine, RecordsetOutlivesItsDatabase)
         addItem(seed, 1, 1, "x");
         rs = db.openRecordset("tItems");
         db.close();
-        EXPECT_EQ(errorNumber([&] { db.openRecordset("tItems"); }), 3420);
+        EXPECT_EQ(errorNumber([&] { db.openRecordset("tItems"); }), err::ObjectInvalid);
     }
     EXPECT_EQ(rs.value("Name").toString(), "x");
     rs.edit();
     rs.setValue("Ref", 9);
     rs.update();
     rs.close();
-    EXPECT_EQ(errorNumber([&] { rs.eof(); }), 3420);
+    EXPECT_EQ(errorNumber([&] { rs.eof(); }), err::ObjectInvalid);
     EXPECT_EQ(Database::open(path).openRecordset("SELECT * FROM tItems WHERE Ref = 9").recordCount(), 1);
 }
 
