@@ -8,21 +8,21 @@
 #include "localdb/Schema.h"
 #include "platform/ErpDb.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/LocalDb.h"
 #include "platform/SettingsStore.h"
 #include "shell/Card.h"
+#include "shell/Panel.h"
+#include "shell/ParamStore.h"
 #include "shell/ScriptedSeam.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -46,12 +46,11 @@ QString fieldSummary(const QString &path, const QString &table)
 // The demo company as the desk's connection values name it.
 void seedDemoConnection(SettingsStore &s, const QString &logFolder)
 {
-    const QString app = QStringLiteral("NVSHIP"), sec = QStringLiteral("Params");
-    s.save(app, sec, QStringLiteral("ConnServer"), erp::DemoServer);
-    s.save(app, sec, QStringLiteral("ConnUID"), QStringLiteral("sa"));
-    s.save(app, sec, QStringLiteral("ConnDataBase"), QStringLiteral("DEMO01"));
-    s.save(app, sec, QStringLiteral("DBLocation"), logFolder);
-    s.save(app, sec, QStringLiteral("ReadFromDate"), QStringLiteral("01/12/2024"));
+    s.save(RegApp, RegSection, QStringLiteral("ConnServer"), erp::DemoServer);
+    s.save(RegApp, RegSection, QStringLiteral("ConnUID"), QStringLiteral("sa"));
+    s.save(RegApp, RegSection, QStringLiteral("ConnDataBase"), QStringLiteral("DEMO01"));
+    s.save(RegApp, RegSection, QStringLiteral("DBLocation"), logFolder);
+    s.save(RegApp, RegSection, QStringLiteral("ReadFromDate"), QStringLiteral("01/12/2024"));
 }
 
 // The first carrier becomes the default, as a clerk would set it in the
@@ -74,22 +73,18 @@ QString makeFirstCarrierDefault(const QString &log)
 void keepLabels(const QString &out, int docType, const QString &docNum)
 {
     const QString stem = QStringLiteral("labels-%1-%2").arg(docType).arg(docNum);
-    QFile page(out + QStringLiteral("/nvprint1.htm"));
-    QByteArray text = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
-    for (const QString &picture : QDir(out).entryList({QStringLiteral("nvbar*.bmp")}, QDir::Files)) {
+    const QString folder = out + QLatin1Char('/');
+    QByteArray text = fs::readWholeFile(folder + QStringLiteral("nvprint1.htm"));
+    for (const QString &picture : fs::filesMatching(out, {QStringLiteral("nvbar*.bmp")})) {
         const QByteArray reference = "\\" + picture.toLatin1();
         if (!text.contains(reference))
             continue; // a picture of an earlier, longer document
         const QString kept = stem + QLatin1Char('-') + picture;
-        QFile::remove(out + QLatin1Char('/') + kept);
-        QFile::copy(out + QLatin1Char('/') + picture, out + QLatin1Char('/') + kept);
+        fs::copyReplacing(folder + picture, folder + kept);
         text.replace(reference, "/" + kept.toLatin1());
     }
-    QFile keptPage(out + QLatin1Char('/') + stem + QStringLiteral(".htm"));
-    if (keptPage.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        keptPage.write(text);
-    QFile::remove(out + QLatin1Char('/') + stem + QStringLiteral(".pdf"));
-    QFile::copy(out + QStringLiteral("/nvprint1.pdf"), out + QLatin1Char('/') + stem + QStringLiteral(".pdf"));
+    fs::writeWholeFile(folder + stem + QStringLiteral(".htm"), text);
+    fs::copyReplacing(folder + QStringLiteral("nvprint1.pdf"), folder + stem + QStringLiteral(".pdf"));
 }
 
 // The scanned carriers send to a Windows folder and a placeholder address;
@@ -104,7 +99,7 @@ void pointCarriersAt(const QString &log, const QString &filesFolder)
     for (; !r.eof(); r.moveNext()) {
         const QString code = FieldText(r.value(QStringLiteral("TrnspCode")));
         const QString folder = QStringLiteral("%1/carrier%2").arg(filesFolder, code);
-        QDir().mkpath(folder);
+        fs::makeFolders(folder);
         r.edit();
         r.setValue(QStringLiteral("OutFile"), folder);
         r.setValue(QStringLiteral("Email"), QStringLiteral("carrier%1@carriers.demo.example").arg(code));
@@ -116,10 +111,10 @@ void pointCarriersAt(const QString &log, const QString &filesFolder)
 QStringList filesIn(const QString &folder, const QStringList &patterns)
 {
     QStringList paths;
-    for (const QString &name : QDir(folder).entryList(patterns, QDir::Files, QDir::Name))
-        paths << QDir(folder).filePath(name);
-    for (const QString &sub : QDir(folder).entryList({QStringLiteral("carrier*")}, QDir::Dirs, QDir::Name))
-        paths << filesIn(QDir(folder).filePath(sub), patterns);
+    for (const QString &name : fs::filesMatching(folder, patterns))
+        paths << folder + QLatin1Char('/') + name;
+    for (const QString &sub : fs::foldersMatching(folder, {QStringLiteral("carrier*")}))
+        paths << filesIn(folder + QLatin1Char('/') + sub, patterns);
     return paths;
 }
 
@@ -202,20 +197,17 @@ int runDemo(const QStringList &args)
             return 2;
         }
     }
-    if (out.isEmpty()) {
-        QTemporaryDir tmp(fs::tempFolder() + QStringLiteral("/nvship-demo-XXXXXX"));
-        tmp.setAutoRemove(false);
-        out = tmp.path();
-    }
-    if (!QDir().mkpath(out)) {
+    if (out.isEmpty())
+        out = fs::makeKeptFolder(fs::tempFolder() + QStringLiteral("/nvship-demo-XXXXXX"));
+    if (out.isEmpty() || !fs::makeFolders(out)) {
         std::fprintf(stderr, "nvship demo: cannot create %s\n", out.toLocal8Bit().constData());
         return 1;
     }
-    out = QDir(out).absolutePath();
+    out = fs::absolutePath(out);
 
     // Label pages, pictures and PDF labels go to the temporary folder; the
     // demo's is its output folder, so a newcomer finds them there.
-    qputenv("TEMP", QFile::encodeName(out));
+    fs::useTempFolder(out);
     ScriptedSeam seam;
     seam.setEcho(true);
     MemorySettingsStore settings; // the demo never touches the user's own settings
@@ -223,11 +215,11 @@ int runDemo(const QStringList &args)
     Card card(nullptr, CardServices{&seam, &settings});
     Panel &p = card.panel();
     const QString files = out + QStringLiteral("/files"), outbox = smtp.isEmpty() ? out + QStringLiteral("/outbox") : QString();
-    QDir().mkpath(files);
+    fs::makeFolders(files);
     p.txtSmtpSender->setText(QStringLiteral("משלוחים <shipping@demo.example>"));
     p.txtSuppCode->setText(QStringLiteral("7100"));
     if (smtp.isEmpty()) {
-        QDir().mkpath(outbox);
+        fs::makeFolders(outbox);
         p.txtMailOutbox->setText(outbox);
     } else {
         p.txtSmtpServer->setText(smtp.section(QLatin1Char(':'), 0, 0));
@@ -235,23 +227,23 @@ int runDemo(const QStringList &args)
     }
 
     say(QStringLiteral("nvship demo – output folder %1").arg(out));
-    say(QStringLiteral("  ERP company      %1 on %2 (%3)").arg(card.ConnDataBase, card.ConnServer, erp::demoFolder()));
+    say(QStringLiteral("  ERP company      %1 on %2 (%3)").arg(card.ConnDataBase(), card.ConnServer(), erp::demoFolder()));
     say(QStringLiteral("  carrier list     %1 carriers from the ERP at start-up").arg(p.cmbCarrier->count()));
     try {
         card.click(QStringLiteral("cmdInitSystem"));
-        if (card.PermDBFile.isEmpty())
-            throw Error(1, QStringLiteral("the shipping log could not be created"));
-        say(QStringLiteral("  shipping log     %1").arg(fs::nativePath(card.PermDBFile)));
+        if (card.PermDBFile().isEmpty())
+            throw Error(err::Generic, QStringLiteral("the shipping log could not be created"));
+        say(QStringLiteral("  shipping log     %1").arg(fs::nativePath(card.PermDBFile())));
         say(QStringLiteral("                   %1, %2")
-                .arg(fieldSummary(card.PermDBFile, QStringLiteral("tDocs")), fieldSummary(card.PermDBFile, QStringLiteral("tCarrier"))));
+                .arg(fieldSummary(card.PermDBFile(), QStringLiteral("tDocs")), fieldSummary(card.PermDBFile(), QStringLiteral("tCarrier"))));
 
         card.click(QStringLiteral("cmdReadTrnsp"));
         {
-            db::Database d = db::Database::open(card.PermDBFile);
+            db::Database d = db::Database::open(card.PermDBFile());
             say(QStringLiteral("  carrier scan     %1 carriers in the log").arg(d.openRecordset(QStringLiteral("tCarrier")).recordCount()));
         }
-        say(QStringLiteral("  default carrier  %1").arg(makeFirstCarrierDefault(card.PermDBFile)));
-        pointCarriersAt(card.PermDBFile, files);
+        say(QStringLiteral("  default carrier  %1").arg(makeFirstCarrierDefault(card.PermDBFile())));
+        pointCarriersAt(card.PermDBFile(), files);
 
         // The last document of every type, read and numbered; parcels from
         // the stamp count, as many companies keep them.
@@ -266,7 +258,7 @@ int runDemo(const QStringList &args)
             keepLabels(out, p.cmbDocType->currentData().toInt(), p.txtInvNum->text());
         }
         say(QStringLiteral("  documents read, numbered and labelled (label pages and PDF labels in %1):").arg(out));
-        reportDocuments(card.PermDBFile);
+        reportDocuments(card.PermDBFile());
 
         // Every document of the log, whatever its date, not yet sent.
         p.dtFromDate1->setDate(QDate(2000, 1, 1));
@@ -274,10 +266,10 @@ int runDemo(const QStringList &args)
         p.OptAllDocs[1]->setChecked(true);
         buildManifests(card, out, files);
         dispatchDay(card, files, outbox);
-        reportMarked(card.PermDBFile);
+        reportMarked(card.PermDBFile());
 
         const QString defs = out + QStringLiteral("/nvship-demo.nds");
-        card.SetGetFileParams(3, defs);
+        card.SetGetFileParams(WriteToFile, defs);
         say(QStringLiteral("  definitions file %1").arg(defs));
     } catch (const Error &e) {
         std::fprintf(stderr, "nvship demo: %s\n", e.description().toUtf8().constData());

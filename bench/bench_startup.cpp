@@ -4,6 +4,7 @@
 #include "platform/ErpDb.h"
 #include "platform/SettingsStore.h"
 #include "shell/Card.h"
+#include "shell/Panel.h"
 #include "shell/ScriptedSeam.h"
 
 #include <QComboBox>

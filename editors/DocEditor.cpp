@@ -1,6 +1,7 @@
 #include "editors/DocEditor.h"
 
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "editors/RecordGrid.h"
 
 #include <QCheckBox>
@@ -245,10 +246,10 @@ void DocEditor::chkCODDate_Click()
             return;
         }
         const QVariant due = rs.value(QStringLiteral("DueDate"));
-        if (due.isValid() && !due.isNull())
+        if (!IsNull(due))
             txtCODDate->setText(due.toDateTime().toString(QStringLiteral("dd/MM/yyyy")));
     } catch (const Error &e) {
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(e.description(), mb::Critical, title::Error);
     }
 }
 
@@ -260,7 +261,7 @@ void DocEditor::chkCODValue_Click()
         else if (chkCODValue->checkState() == Qt::Checked)
             txtCODValue->setText(NumText(Field2Num(DataDocHeaders.Recordset().value(QStringLiteral("DocTotal")))));
     } catch (const Error &e) {
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(e.description(), mb::Critical, title::Error);
     }
 }
 

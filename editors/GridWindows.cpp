@@ -1,5 +1,6 @@
 #include "editors/GridWindows.h"
 
+#include "common/Titles.h"
 #include "sbo/CarrierImport.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ void GridWindow::load(const QString &query, const QList<GridColumn> &columns)
         DataDocHeaders.RecordSource_ = query;
         DataDocHeaders.Refresh();
     } catch (const Error &e) {
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(e.description(), mb::Critical, title::Error);
     }
     attachGrid(VSDocHeaders, model, DataDocHeaders, columns);
 }
@@ -142,7 +143,7 @@ void CarrierEditor::cmdAddRecord_Click()
         DataDocHeaders.UpdateRecord();
         model->reload();
     } catch (const Error &e) {
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("תקלה"));
+        ui_.msgBox(e.description(), mb::Critical, title::Fault);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "editors/RecordGrid.h"
 
+#include "common/Titles.h"
+
 #include <QDateTime>
 #include <QEvent>
 #include <QHeaderView>
@@ -120,7 +122,7 @@ bool RecordGridModel::setData(const QModelIndex &index, const QVariant &value, i
             rs.cancelUpdate();
         } catch (...) {
         }
-        ui_.msgBox(e.description(), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(e.description(), mb::Critical, title::Error);
         emit dataChanged(index, index);
         return false;
     }

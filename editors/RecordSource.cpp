@@ -2,6 +2,7 @@
 
 #include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -166,7 +167,7 @@ bool RecordSource::UpdateRecord()
             rs_->cancelUpdate();
         } catch (...) {
         }
-        ui_.msgBox(clerkText(failure::LogWrite, e), mb::Critical, QStringLiteral("שגיאה"));
+        ui_.msgBox(clerkText(failure::LogWrite, e), mb::Critical, title::Error);
         showCurrent();
         return false;
     }

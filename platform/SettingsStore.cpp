@@ -48,7 +48,7 @@ void UserSettingsStore::save(const QString &app, const QString &section, const Q
     const QString file = fileFor(app);
     const QString dir = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(dir))
-        throw Error(75, QStringLiteral("Cannot create the settings folder %1").arg(dir));
+        throw Error(err::PathFileAccess, QStringLiteral("Cannot create the settings folder %1").arg(dir));
     ::chmod(QFile::encodeName(dir).constData(), 0700);
 
     // Files created while the mask is set are never readable by others, not
@@ -64,7 +64,7 @@ void UserSettingsStore::save(const QString &app, const QString &section, const Q
     ::umask(old);
     ::chmod(QFile::encodeName(file).constData(), 0600);
     if (status != QSettings::NoError)
-        throw Error(75, QStringLiteral("Cannot write the settings file %1").arg(file));
+        throw Error(err::PathFileAccess, QStringLiteral("Cannot write the settings file %1").arg(file));
 }
 
 } // namespace nv

@@ -1,22 +1,20 @@
 #include "shell/Card.h"
 
 #include "shell/CardDispatch.h"
-#include "shell/DefinitionsFile.h"
+#include "shell/CardPrivate.h"
+#include "shell/ParamStore.h"
 #include "shell/RightToLeft.h"
 
 #include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
+#include "localdb/Queries.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
 #include "localdb/Schema.h"
 #include "platform/DesktopSeam.h"
-#include "platform/FileSystem.h"
 #include "platform/HebrewUi.h"
 #include "platform/SettingsStore.h"
-#include "platform/TextFile.h"
-#include "sbo/CarrierImport.h"
-#include "sbo/ConnString.h"
-#include "sbo/DocImport.h"
 #include "sbo/LogonWindow.h"
 #include "editors/DocEditor.h"
 #include "editors/GridWindows.h"
@@ -28,16 +26,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace nv {
 
 namespace {
-const QString Fault = QStringLiteral("תקלה");
-const QString Notice = QStringLiteral("הודעה");
-const QString ErrorTitle = QStringLiteral("שגיאה");
+
+// The two definitions-file commands report under the English "Error", as
+// the desk always has; every other command under "תקלה".
+const QString DefinitionsErrorTitle = QStringLiteral("Error");
 
 // Passes everything on to the seam it wraps; a stop or warning box first
 // clears the status line (the command that shows it is ending, or going on
@@ -64,33 +63,34 @@ private:
 };
 } // namespace
 
-Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
+Card::Card(QWidget *parent, CardServices services) : QWidget(parent), d_(std::make_unique<Private>())
 {
+    Private &d = *d_;
     if (services.ui) {
-        ui_ = services.ui;
+        d.ui = services.ui;
     } else {
         auto desktop = std::make_unique<DesktopSeam>(this);
         // The viewers print where the panel's printer list says.
         desktop->setPrinterChoice([this] {
-            return panel_.cmbPrinter->currentIndex() >= 0 ? panel_.cmbPrinter->currentText() : QString();
+            return d_->panel.cmbPrinter->currentIndex() >= 0 ? d_->panel.cmbPrinter->currentText() : QString();
         });
-        ownedUi_ = std::move(desktop);
-        ui_ = ownedUi_.get();
+        d.ownedUi = std::move(desktop);
+        d.ui = d.ownedUi.get();
     }
-    watchedUi_ = std::make_unique<RefusalWatch>(*ui_, [this] { showStatus(QString()); });
-    ui_ = watchedUi_.get();
+    d.watchedUi = std::make_unique<RefusalWatch>(*d.ui, [this] { showStatus(QString()); });
+    d.ui = d.watchedUi.get();
     if (services.settings) {
-        settings_ = services.settings;
+        d.settings = services.settings;
     } else {
-        ownedSettings_ = std::make_unique<UserSettingsStore>();
-        settings_ = ownedSettings_.get();
+        d.ownedSettings = std::make_unique<UserSettingsStore>();
+        d.settings = d.ownedSettings.get();
     }
     // The desk reads right to left, in Hebrew, in a host that sets neither.
     hebrew::prepareApplication();
     setLayoutDirection(Qt::RightToLeft);
     setLocale(hebrew::locale());
     setFont(QFont(QStringLiteral("Arial"), 10));
-    panel_.build(this);
+    d.panel.build(this);
     keepCaptionsInWidgetDirection(this);
     wireCommands();
     UserControl_Initialize();
@@ -98,7 +98,7 @@ Card::Card(QWidget *parent, CardServices services) : QWidget(parent)
 
 Card::~Card()
 {
-    if (!terminated_)
+    if (!d_->terminated)
         UserControl_Terminate();
 }
 
@@ -106,7 +106,6 @@ Card::~Card()
 
 void Card::UserControl_Initialize()
 {
-    initialized_ = true;
     // Each step may fail on a machine that lacks something; the desk still
     // comes up with what the other steps gave it.
     auto step = [](const std::function<void()> &f) {
@@ -117,34 +116,34 @@ void Card::UserControl_Initialize()
     };
     step([&] { LoadConnParams(); });
     step([&] {
-        if (ConnDataBase.compare(QLatin1String("norvak02"), Qt::CaseInsensitive) != 0)
+        if (d_->ConnDataBase.compare(QLatin1String("norvak02"), Qt::CaseInsensitive) != 0)
             FillCmbCarrier();
     });
     step([&] { noteDefaultPrinter(); });
     step([&] { fillPrinterList(); });
-    StopRequested = false;
+    d_->StopRequested = false;
     // A stored value the panel can no longer take is said once; the rest
     // of the settings are in place.
     step([&] {
         try {
-            SetGetRegParams(2, 0);
+            SetGetRegParams(LoadFromStore);
         } catch (const Error &e) {
-            ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
+            d_->ui->msgBox(e.description(), mb::OKOnly | mb::Critical, title::Fault);
         }
     });
     step([&] {
         const QDate today = QDate::currentDate();
-        panel_.dtFromDate1->setDate(today);
-        panel_.dtToDate1->setDate(today);
+        d_->panel.dtFromDate1->setDate(today);
+        d_->panel.dtToDate1->setDate(today);
     });
-    step([&] { panel_.MainTab->setCurrentIndex(0); });
+    step([&] { d_->panel.MainTab->setCurrentIndex(0); });
 }
 
 void Card::UserControl_Terminate()
 {
-    terminated_ = true;
+    d_->terminated = true;
     try {
-        if (!WinDefPrinter.isEmpty())
+        if (!d_->WinDefPrinter.isEmpty())
             restoreDefaultPrinter();
     } catch (...) {
     }
@@ -152,63 +151,13 @@ void Card::UserControl_Terminate()
 
 // ---------------------------------------------------------------- panel access
 
-ControlRef Card::control(const QString &name) const { return ControlRef(panel_.find(name)); }
-
-QStringList Card::moduleValueNames()
-{
-    return {QStringLiteral("PermDBFile"), QStringLiteral("DBFolder"), QStringLiteral("CompanyDir"),
-            QStringLiteral("ConnServer"), QStringLiteral("ConnUID"), QStringLiteral("ConnPWD"),
-            QStringLiteral("ConnDataBase"), QStringLiteral("ConnType"), QStringLiteral("StopRequested"),
-            QStringLiteral("WinDefPrinter")};
-}
-
-QString Card::moduleValue(const QString &name) const
-{
-    if (name == QLatin1String("PermDBFile")) return PermDBFile;
-    if (name == QLatin1String("DBFolder")) return DBFolder;
-    if (name == QLatin1String("CompanyDir")) return CompanyDir;
-    if (name == QLatin1String("ConnServer")) return ConnServer;
-    if (name == QLatin1String("ConnUID")) return ConnUID;
-    if (name == QLatin1String("ConnPWD")) return ConnPWD;
-    if (name == QLatin1String("ConnDataBase")) return ConnDataBase;
-    if (name == QLatin1String("ConnType")) return QString::number(ConnType);
-    if (name == QLatin1String("StopRequested")) return StopRequested ? QStringLiteral("True") : QStringLiteral("False");
-    if (name == QLatin1String("WinDefPrinter")) return WinDefPrinter;
-    return QString();
-}
-
-bool Card::setModuleValue(const QString &name, const QString &value)
-{
-    if (name == QLatin1String("PermDBFile")) PermDBFile = value;
-    else if (name == QLatin1String("DBFolder")) DBFolder = value;
-    else if (name == QLatin1String("CompanyDir")) CompanyDir = value;
-    else if (name == QLatin1String("ConnServer")) ConnServer = value;
-    else if (name == QLatin1String("ConnUID")) ConnUID = value;
-    else if (name == QLatin1String("ConnPWD")) ConnPWD = value;
-    else if (name == QLatin1String("ConnDataBase")) ConnDataBase = value;
-    else if (name == QLatin1String("ConnType")) ConnType = static_cast<qint16>(value.toInt());
-    else if (name == QLatin1String("StopRequested")) StopRequested = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    else if (name == QLatin1String("WinDefPrinter")) WinDefPrinter = value;
-    else return false;
-    return true;
-}
-
-localdb::FileFilter Card::fileFilter() const
-{
-    localdb::FileFilter f;
-    f.onlyNotSent = panel_.OptAllDocs[1]->isChecked();
-    f.fromRef = panel_.txtFromRef1->text();
-    f.toRef = panel_.txtToRef1->text();
-    f.fromDate = panel_.dtFromDate1->date();
-    f.toDate = panel_.dtToDate1->date();
-    return f;
-}
+ControlRef Card::control(const QString &name) const { return ControlRef(d_->panel.find(name)); }
 
 // ---------------------------------------------------------------- commands
 
 void Card::addCommand(QWidget *w, std::function<void()> handler)
 {
-    commands_.insert(w->objectName(), handler);
+    d_->commands.insert(w->objectName(), handler);
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         connect(b, &QAbstractButton::clicked, this, [handler] { handler(); });
 }
@@ -218,17 +167,17 @@ void Card::runCommand(const std::function<void()> &handler, const QString &title
     try {
         handler();
     } catch (const Error &e) {
-        ui_->msgBox(clerkText(failure::Command, e), mb::OKOnly | mb::Critical, title);
+        d_->ui->msgBox(clerkText(failure::Command, e), mb::OKOnly | mb::Critical, title);
     } catch (const std::exception &e) {
-        ui_->msgBox(clerkText(failure::Command, QString::fromLocal8Bit(e.what())), mb::OKOnly | mb::Critical, title);
+        d_->ui->msgBox(clerkText(failure::Command, QString::fromLocal8Bit(e.what())), mb::OKOnly | mb::Critical, title);
     }
 }
 
 void Card::wireCommands()
 {
-    Panel &p = panel_;
-    auto guarded = [this](void (Card::*fn)(), QString title = QStringLiteral("תקלה")) {
-        return [this, fn, title] { runCommand([this, fn] { (this->*fn)(); }, title); };
+    Panel &p = d_->panel;
+    auto guarded = [this](void (Card::*fn)(), QString caption = title::Fault) {
+        return [this, fn, caption] { runCommand([this, fn] { (this->*fn)(); }, caption); };
     };
 
     addCommand(p.PrintButt, guarded(&Card::PrintButt_Click));
@@ -242,13 +191,14 @@ void Card::wireCommands()
     addCommand(p.cmdReadTrnsp, guarded(&Card::cmdReadTrnsp_Click));
     addCommand(p.cmdInitSystem, guarded(&Card::cmdInitSystem_Click));
     addCommand(p.CmdConnect, guarded(&Card::CmdConnect_Click));
-    addCommand(p.cmdGetFromFile, guarded(&Card::cmdGetFromFile_Click, QStringLiteral("Error")));
-    addCommand(p.cmdSaveToFile, guarded(&Card::cmdSaveToFile_Click, QStringLiteral("Error")));
+    addCommand(p.cmdGetFromFile, guarded(&Card::cmdGetFromFile_Click, DefinitionsErrorTitle));
+    addCommand(p.cmdSaveToFile, guarded(&Card::cmdSaveToFile_Click, DefinitionsErrorTitle));
     addCommand(p.imgLogo, [this] { imgLogo_Click(); });
-    addCommand(p.cmdLog, [this] { runCommand([this] { desk::cmdLog_Click(*this); }, Fault); });
+    addCommand(p.cmdLog, [this] { runCommand([this] { desk::cmdLog_Click(*this); }, title::Fault); });
     addCommand(p.cmdSelectForFile, guarded(&Card::cmdSelectForFile_Click));
-    addCommand(p.ExcelButt, [this] { runCommand([this] { desk::ExcelButt_Click(*this); }, Fault); });
+    addCommand(p.ExcelButt, [this] { runCommand([this] { desk::ExcelButt_Click(*this); }, title::Fault); });
     addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
+    addCommand(p.cmdTestLabel, guarded(&Card::cmdTestLabel_Click));
     addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
     addCommand(p.CmdStop, [this] { CmdStop_Click(); });
     // A number typed and Enter reads the document, as the clerk expects of
@@ -258,38 +208,32 @@ void Card::wireCommands()
 
 bool Card::click(const QString &controlName)
 {
-    QWidget *w = panel_.find(controlName);
+    QWidget *w = d_->panel.find(controlName);
     if (!w)
         return false;
-    auto it = commands_.find(w->objectName());
-    if (it == commands_.end())
+    auto it = d_->commands.find(w->objectName());
+    if (it == d_->commands.end())
         return false;
     it.value()();
     return true;
 }
 
-QStringList Card::commandNames() const { return commands_.keys(); }
+QStringList Card::commandNames() const { return d_->commands.keys(); }
 
-void Card::notAvailable(const char *member) const
-{
-    throw Error(err::NotAvailable,
-                QStringLiteral("%1 is not available in this version of the desk").arg(QString::fromLatin1(member)));
-}
-
-void Card::cmdSave_Click() { SetGetRegParams(1, 0); }
+void Card::cmdSave_Click() { SetGetRegParams(SaveToStore); }
 
 void Card::CmdStop_Click()
 {
-    StopRequested = true;
-    panel_.Message1->setText(QStringLiteral("קריאת הנתונים הופסקה"));
+    d_->StopRequested = true;
+    d_->panel.Message1->setText(QStringLiteral("קריאת הנתונים הופסקה"));
 }
 
 void Card::stepInvNum(int delta)
 {
-    const QString t = panel_.txtInvNum->text();
+    const QString t = d_->panel.txtInvNum->text();
     if (!IsNumeric(t))
         return;
-    panel_.txtInvNum->setText(NumText(t.trimmed().toDouble() + delta));
+    d_->panel.txtInvNum->setText(NumText(t.trimmed().toDouble() + delta));
 }
 
 void Card::DecInvNum() { stepInvNum(-1); }
@@ -303,9 +247,9 @@ void Card::imgLogo_Click()
     r.filter = QStringLiteral("All Files (*.*)|*.*") + QStringLiteral("|Image files (GIF,JPG,PNG)|*.GIF;*.JPG;*.JPEG;*.PNG");
     r.filterIndex = 2;
     try {
-        const std::optional<QString> chosen = ui_->fileDialog(r);
+        const std::optional<QString> chosen = d_->ui->fileDialog(r);
         if (chosen && !chosen->isEmpty())
-            panel_.txtLogo->setText(*chosen);
+            d_->panel.txtLogo->setText(*chosen);
     } catch (...) {
         // Cancel or a failing dialog: the command ends without a word.
     }
@@ -313,9 +257,9 @@ void Card::imgLogo_Click()
 
 void Card::cmdCarrier_Click()
 {
-    DBFolder = panel_.txtDBLocation->text();
-    if (PermDBFile.isEmpty())
-        PermDBFile = localdb::logPathFor(DBFolder);
+    d_->DBFolder = d_->panel.txtDBLocation->text();
+    if (d_->PermDBFile.isEmpty())
+        d_->PermDBFile = localdb::logPathFor(d_->DBFolder);
     showCarrierEditor();
 }
 
@@ -323,73 +267,73 @@ void Card::CmdConnect_Click() { showLogon(); }
 
 void Card::showCarrierEditor()
 {
-    editors::CarrierEditor window(localdb::logPathFor(DBFolder), *ui_, this);
+    editors::CarrierEditor window(localdb::logPathFor(d_->DBFolder), *d_->ui, this);
     window.Form_Load();
-    ui_->showModal(window);
+    d_->ui->showModal(window);
     window.finish();
 }
 
 void Card::showLogon()
 {
-    sbo::ConnValues values{ConnServer, ConnUID, ConnPWD, ConnDataBase, ConnType};
-    sbo::LogonWindow window(values, *settings_, *ui_, this);
+    sbo::ConnValues values{d_->ConnServer, d_->ConnUID, d_->ConnPWD, d_->ConnDataBase, d_->ConnType};
+    sbo::LogonWindow window(values, *d_->settings, *d_->ui, this);
     window.Form_Load();
-    ui_->showModal(window);
+    d_->ui->showModal(window);
     // The window changes the values only when the clerk confirms.
-    ConnServer = values.server;
-    ConnUID = values.user;
-    ConnPWD = values.password;
-    ConnDataBase = values.database;
+    d_->ConnServer = values.server;
+    d_->ConnUID = values.user;
+    d_->ConnPWD = values.password;
+    d_->ConnDataBase = values.database;
 }
 
 void Card::openDocumentEditor() { cmdSelectForPrint_Click(); }
 
 void Card::cmdSelectForPrint_Click()
 {
-    EditRef = panel_.txtInvNum->text().trimmed();
-    EditDocType = static_cast<qint16>(panel_.cmbDocType->currentIndex() < 0 ? 0 : panel_.cmbDocType->currentData().toInt());
-    DBFolder = panel_.txtDBLocation->text();
+    d_->EditRef = d_->panel.txtInvNum->text().trimmed();
+    d_->EditDocType = static_cast<qint16>(d_->panel.cmbDocType->currentIndex() < 0 ? 0 : d_->panel.cmbDocType->currentData().toInt());
+    d_->DBFolder = d_->panel.txtDBLocation->text();
     // The number becomes part of the window's query: a plain number or
     // nothing (every document of the type).
-    if (!EditRef.isEmpty() && !IsWholeNumber(EditRef)) {
-        ui_->msgBox(QStringLiteral("לא הוקלד מספר חשבונית"), mb::Critical, ErrorTitle);
+    if (!d_->EditRef.isEmpty() && !IsWholeNumber(d_->EditRef)) {
+        d_->ui->msgBox(QStringLiteral("לא הוקלד מספר חשבונית"), mb::Critical, title::Error);
         return;
     }
-    if (PermDBFile.isEmpty())
-        PermDBFile = localdb::logPathFor(DBFolder);
-    panel_.PrintButt->setEnabled(true);
-    editors::DocEditor window(localdb::logPathFor(DBFolder), EditRef, EditDocType, *ui_, this);
+    if (d_->PermDBFile.isEmpty())
+        d_->PermDBFile = localdb::logPathFor(d_->DBFolder);
+    d_->panel.PrintButt->setEnabled(true);
+    editors::DocEditor window(localdb::logPathFor(d_->DBFolder), d_->EditRef, d_->EditDocType, *d_->ui, this);
     window.Form_Load();
-    ui_->showModal(window);
+    d_->ui->showModal(window);
     window.finish();
 }
 
 void Card::cmdSelectForFile_Click()
 {
-    const localdb::FileFilter filter = fileFilter();
+    const localdb::FileFilter filter = fileFilterOf(d_->panel);
     const QString problem = localdb::RefRangeProblem(filter);
     if (!problem.isEmpty()) {
-        ui_->msgBox(problem, mb::Critical, ErrorTitle);
+        d_->ui->msgBox(problem, mb::Critical, title::Error);
         return;
     }
-    const qint16 code = static_cast<qint16>(panel_.cmbCarrier->currentIndex() < 0 ? 0 : panel_.cmbCarrier->currentData().toInt());
-    SelectWhere = BuildSQLWHEREForFile(false, code);
-    DBFolder = panel_.txtDBLocation->text();
-    if (PermDBFile.isEmpty())
-        PermDBFile = localdb::logPathFor(DBFolder);
+    const qint16 code = static_cast<qint16>(d_->panel.cmbCarrier->currentIndex() < 0 ? 0 : d_->panel.cmbCarrier->currentData().toInt());
+    d_->SelectWhere = BuildSQLWHEREForFile(false, code);
+    d_->DBFolder = d_->panel.txtDBLocation->text();
+    if (d_->PermDBFile.isEmpty())
+        d_->PermDBFile = localdb::logPathFor(d_->DBFolder);
     // The picker names the carrier it lists, since it filters by the list's
     // carrier even when "משלח:" is not ticked.
-    const QString carrierName = code == 0 ? QString() : panel_.cmbCarrier->currentText();
-    editors::DocPicker window(localdb::logPathFor(DBFolder), SelectWhere, carrierName, code, *ui_, this);
+    const QString carrierName = code == 0 ? QString() : d_->panel.cmbCarrier->currentText();
+    editors::DocPicker window(localdb::logPathFor(d_->DBFolder), d_->SelectWhere, carrierName, code, *d_->ui, this);
     window.Form_Load();
-    ui_->showModal(window);
+    d_->ui->showModal(window);
     window.finish();
 }
 
 void Card::EnableButtons(bool pEnable)
 {
-    panel_.ExcelButt->setEnabled(pEnable);
-    panel_.PrintButt->setEnabled(pEnable);
+    d_->panel.ExcelButt->setEnabled(pEnable);
+    d_->panel.PrintButt->setEnabled(pEnable);
 }
 
 // ---------------------------------------------------------------- shipping log
@@ -397,21 +341,21 @@ void Card::EnableButtons(bool pEnable)
 bool Card::InitSystem(bool OnlyCheck)
 {
     try {
-        const QString folder = panel_.txtDBLocation->text();
+        const QString folder = d_->panel.txtDBLocation->text();
         if (folder.isEmpty()) {
-            ui_->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, ErrorTitle);
+            d_->ui->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, title::Error);
             return false;
         }
-        PermDBFile = localdb::CheckCreateDB(folder, *ui_);
+        d_->PermDBFile = localdb::CheckCreateDB(folder, *d_->ui);
         // A log that could not be made or used has been reported; carrying
         // on would report the same fault again and then call it a success.
-        if (PermDBFile.isEmpty())
+        if (d_->PermDBFile.isEmpty())
             return false;
         if (!OnlyCheck)
-            PermDBFile = localdb::UpgradeDB(PermDBFile, *ui_);
-        return !PermDBFile.isEmpty();
+            d_->PermDBFile = localdb::UpgradeDB(d_->PermDBFile, *d_->ui);
+        return !d_->PermDBFile.isEmpty();
     } catch (const Error &e) {
-        ui_->msgBox(e.description(), mb::OKOnly | mb::Critical, Fault);
+        d_->ui->msgBox(e.description(), mb::OKOnly | mb::Critical, title::Fault);
         return false;
     }
 }
@@ -419,41 +363,41 @@ bool Card::InitSystem(bool OnlyCheck)
 void Card::cmdInitSystem_Click()
 {
     if (InitSystem(false))
-        ui_->msgBox(QStringLiteral("איתחול המערכת הסתיים"), mb::OKOnly | mb::Information, Notice);
+        d_->ui->msgBox(QStringLiteral("איתחול המערכת הסתיים"), mb::OKOnly | mb::Information, title::Notice);
 }
 
 void Card::cmdUpgrade_Click()
 {
-    const QString folder = panel_.txtDBLocation->text();
+    const QString folder = d_->panel.txtDBLocation->text();
     if (folder.isEmpty()) {
-        ui_->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, ErrorTitle);
+        d_->ui->msgBox(QStringLiteral("לא הוגדרה מחיצת הגדרות"), mb::OKOnly | mb::Critical, title::Error);
         return;
     }
-    PermDBFile = localdb::UpgradeDB(localdb::logPathFor(folder), *ui_);
-    ui_->msgBox(QStringLiteral("שידרוג המערכת הסתיים"), mb::OKOnly | mb::Information, Notice);
+    d_->PermDBFile = localdb::UpgradeDB(localdb::logPathFor(folder), *d_->ui);
+    d_->ui->msgBox(QStringLiteral("שידרוג המערכת הסתיים"), mb::OKOnly | mb::Information, title::Notice);
 }
 
 void Card::cmdDelLog_Click()
 {
-    if (ui_->msgBox(QStringLiteral("להתחיל באיפוס???"), mb::YesNo | mb::Question, QStringLiteral("שימו לב")) != mb::Yes)
+    if (d_->ui->msgBox(QStringLiteral("להתחיל באיפוס???"), mb::YesNo | mb::Question, QStringLiteral("שימו לב")) != mb::Yes)
         return;
-    CleanLog(panel_.txtDBLocation->text(), panel_.txtDelFromRef->text(), panel_.txtDelToRef->text());
+    CleanLog(d_->panel.txtDBLocation->text(), d_->panel.txtDelFromRef->text(), d_->panel.txtDelToRef->text());
 }
 
 void Card::CleanLog(const QString &pDBLocation, const QString &FromRef, const QString &ToRef)
 {
-    localdb::CleanLog(pDBLocation, FromRef, ToRef, *ui_);
+    localdb::CleanLog(pDBLocation, FromRef, ToRef, *d_->ui);
 }
 
 // ---------------------------------------------------------------- queries
 
 QString Card::BuildSQL(const QString &pReference1, qint16 pDocType) { return localdb::BuildSQL(pReference1, pDocType); }
 
-QString Card::BuildSQLForFile(qint16 pTrnspCode) { return localdb::BuildSQLForFile(pTrnspCode, fileFilter()); }
+QString Card::BuildSQLForFile(qint16 pTrnspCode) { return localdb::BuildSQLForFile(pTrnspCode, fileFilterOf(d_->panel)); }
 
 QString Card::BuildSQLWHEREForFile(bool OKToSend, qint16 pTrnspCode)
 {
-    return localdb::BuildSQLWHEREForFile(OKToSend, pTrnspCode, fileFilter());
+    return localdb::BuildSQLWHEREForFile(OKToSend, pTrnspCode, fileFilterOf(d_->panel));
 }
 
 QString Card::DateText2SQLText(const QString &pDate) { return localdb::DateText2SQLText(pDate); }
@@ -469,7 +413,7 @@ double Card::GetNewShipNum(const QString &pPermDBFile, double pFromUPSNum)
 
 void Card::UpdateShipNum(const QString &pPermDBFile, const QString &pRef1, qint16 pDocType)
 {
-    localdb::UpdateShipNum(pPermDBFile, pRef1, pDocType, *ui_);
+    localdb::UpdateShipNum(pPermDBFile, pRef1, pDocType, *d_->ui);
 }
 
 qint32 Card::GetNewFileNum(const QString &pPermDBFile, const QString &pFromFileNum, qint16 pTrnspCode)
@@ -479,137 +423,7 @@ qint32 Card::GetNewFileNum(const QString &pPermDBFile, const QString &pFromFileN
 
 void Card::UpdateFileNum(const QString &pPermDBFile, qint32 pFileNum, qint16 pTrnspCode)
 {
-    localdb::MarkDocumentsSent(pPermDBFile, pFileNum, pTrnspCode, fileFilter());
-}
-
-// ---------------------------------------------------------------- the ERP link
-
-QString Card::connString()
-{
-    return sbo::BuildConnString(ConnServer, ConnUID, ConnPWD, ConnDataBase, ConnType);
-}
-
-sbo::ImportSettings Card::importSettings() const
-{
-    sbo::ImportSettings s;
-    s.boxesFrom = panel_.cmbBoxesFrom->currentIndex();
-    s.boxesField = panel_.txtBoxesFrom->text();
-    s.codRemarkFromComments = panel_.chkCODRemFrom->checkState() == Qt::Checked;
-    s.readFromDate = panel_.txtReadFromDate->text();
-    return s;
-}
-
-qint32 Card::ReadStockSBO(const QString &CompPath, const QString &pDBFile, qint16 pDocType, const QString &pDocNum,
-                          qint16 pDefaultTrnspCode)
-{
-    return readStock(CompPath, pDBFile, pDocType, pDocNum, pDefaultTrnspCode, nullptr);
-}
-
-qint32 Card::readStock(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
-                       qint16 defaultTrnspCode, bool *failed)
-{
-    return sbo::ReadStockSBO(compPath, logPath, docType, docNum, defaultTrnspCode, importSettings(), *ui_,
-                             [this](double f) { panel_.setProgress(f); }, failed);
-}
-
-qint32 Card::GetStockSBONum(const QString &CompPath, qint16 pDocType)
-{
-    return sbo::GetStockSBONum(CompPath, pDocType, importSettings(), *ui_);
-}
-
-qint16 Card::ReadTrnspSBO(const QString &CompPath, const QString &pDBPath)
-{
-    return sbo::ReadTrnspSBO(CompPath, pDBPath, *ui_);
-}
-
-void Card::FillCmbCarrier()
-{
-    try {
-        const auto entries = sbo::CarrierListEntries(connString());
-        if (entries.isEmpty())
-            return; // an empty answer keeps the list the clerk had
-        QComboBox *list = panel_.cmbCarrier;
-        list->clear();
-        for (const auto &[name, code] : entries) {
-            list->addItem(name);
-            list->setItemData(list->count() - 1, code);
-        }
-    } catch (...) {
-        // The list is a convenience; without the ERP it stays as it was.
-    }
-}
-
-void Card::ShowTransButt_Click()
-{
-    const QString number = panel_.txtInvNum->text().trimmed();
-    // Only a plain document number may reach the ERP's query.
-    if (!IsWholeNumber(number)) {
-        ui_->msgBox(QStringLiteral("לא הוקלד מספר חשבונית"), mb::Critical, ErrorTitle);
-        return;
-    }
-    panel_.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
-    const bool ready = InitSystem(true);
-    if (!fs::fileExists(PermDBFile) || !ready) {
-        ui_->msgBox(QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת"), mb::Critical, Notice);
-        return;
-    }
-    if (panel_.cmbDocType->currentIndex() < 0) {
-        ui_->msgBox(QStringLiteral("לא הוגדר סוג מסמך לקריאה"), mb::Critical, Notice);
-        return;
-    }
-    const qint16 docType = static_cast<qint16>(panel_.cmbDocType->currentData().toInt());
-    const qint16 defaultCarrier = localdb::GetDefaultCarrier(PermDBFile, *ui_);
-    if (defaultCarrier < 0)
-        return;
-    panel_.Message1->setText(QStringLiteral("קורא מסמכים"));
-    bool failed = false;
-    readStock(connString(), PermDBFile, docType, number, defaultCarrier, &failed);
-    // A read the ERP broke off has said why; the log holds the document as
-    // it was before, which the editor must not pass off as freshly read.
-    if (failed) {
-        panel_.Message1->setText(QStringLiteral("קריאת הנתונים נכשלה"));
-        return;
-    }
-    // A number the ERP does not know (and the log never held) leaves
-    // nothing to edit: an empty editor would take edits to nowhere.
-    if (!StopRequested && documentFound(PermDBFile, number, docType)) {
-        panel_.Message1->setText(QStringLiteral("קריאת הנתונים הסתיימה"));
-        openDocumentEditor();
-    }
-}
-
-bool Card::documentFound(const QString &logPath, const QString &number, qint16 docType)
-{
-    if (localdb::HasDocument(logPath, number, docType))
-        return true;
-    const int entry = panel_.cmbDocType->findData(int(docType));
-    const QString type = entry >= 0 ? panel_.cmbDocType->itemText(entry) : QStringLiteral("מסמך");
-    ui_->msgBox(QStringLiteral("%1 מספר %2 לא נמצא. יש לבדוק את סוג המסמך ואת מספרו.").arg(type, number.trimmed()),
-                mb::OKOnly | mb::Exclamation, Notice);
-    panel_.Message1->setText(QStringLiteral("המסמך לא נמצא"));
-    return false;
-}
-
-void Card::ImgLast_Click()
-{
-    if (panel_.cmbDocType->currentIndex() < 0) {
-        ui_->msgBox(QStringLiteral("לא הוגדר סוג מסמך לקריאה"), mb::Critical, Notice);
-        return;
-    }
-    const qint16 docType = static_cast<qint16>(panel_.cmbDocType->currentData().toInt());
-    panel_.txtInvNum->setText(QString::number(GetStockSBONum(connString(), docType)));
-}
-
-void Card::cmdReadTrnsp_Click()
-{
-    panel_.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
-    const bool ready = InitSystem(false);
-    if (!fs::fileExists(PermDBFile) || !ready)
-        return;
-    panel_.Message1->setText(QStringLiteral("סורק רשימת משלחים"));
-    // A scan that failed has said why; it is not reported as finished.
-    const bool scanned = ReadTrnspSBO(connString(), PermDBFile) != 0;
-    panel_.Message1->setText(scanned ? QStringLiteral("הסריקה הסתיימה") : QStringLiteral("סריקת המשלחים נכשלה"));
+    localdb::MarkDocumentsSent(pPermDBFile, pFileNum, pTrnspCode, fileFilterOf(d_->panel));
 }
 
 } // namespace nv

@@ -1,26 +1,21 @@
 #pragma once
 // Card: the desk itself, a widget any host can embed. Its panel carries every
 // setting and command; its public members (_Card) let the host drive it.
+// What the control keeps lives in its private part (shell/CardPrivate.h).
 
-#include "common/UiSeam.h"
-#include "labels/LabelPage.h"
-#include "labels/LabelRun.h"
-#include "localdb/Queries.h"
-#include "sbo/DocImport.h"
 #include "shell/CardInterface.h"
 #include "shell/ControlRef.h"
-#include "shell/Panel.h"
 
-#include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace nv {
 
 class SettingsStore;
-class TextWriter;
+class UiSeam;
+struct Panel;
 
 // What the control needs from its surroundings. Missing pieces are made:
 // real dialogs for the seam, the user's own store for settings.
@@ -42,29 +37,53 @@ public:
 
     // The panel, by control name ("txtParam(3)"); null for an unknown name.
     ControlRef control(const QString &name) const;
-    Panel &panel() { return panel_; }
-    UiSeam &ui() { return *ui_; }
+    Panel &panel();
+    const Panel &panel() const;
+    UiSeam &ui();
 
     // Runs the panel command of the named control, as a click would; false
     // when the control has no command.
     bool click(const QString &controlName);
     QStringList commandNames() const;
 
-    // Module-level values, for the host and its scripts.
+    // Module-level values by name, for the host and its scripts.
     QString moduleValue(const QString &name) const;
     bool setModuleValue(const QString &name, const QString &value);
     static QStringList moduleValueNames();
 
+    // Module-level values; they live as long as the control.
+    const QString &CompanyDir() const;
+    void setCompanyDir(const QString &v);
+    const QString &ConnServer() const;
+    const QString &ConnUID() const;
+    const QString &ConnPWD() const;
+    const QString &ConnDataBase() const;
+    qint16 ConnType() const;
+    void setConnServer(const QString &v);
+    void setConnUID(const QString &v);
+    void setConnPWD(const QString &v);
+    void setConnDataBase(const QString &v);
+    void setConnType(qint16 v);
+    const QString &DBFolder() const;
+    const QString &PermDBFile() const;
+    void setPermDBFile(const QString &v);
+    const QString &WinDefPrinter() const;
+    bool StopRequested() const;
+    // What the commands that open the record windows handed them.
+    const QString &EditRef() const;
+    qint16 EditDocType() const;
+    const QString &SelectWhere() const;
+
     // --- _Card
-    qint32 PubITMLocation() const override { return pubITMLocation_; }
-    void setPubITMLocation(qint32 v) override { pubITMLocation_ = v; }
-    QString PubSearchBy() const override { return pubSearchBy_; }
-    void setPubSearchBy(const QString &v) override { pubSearchBy_ = v; }
-    QVariant PubSearchValue() const override { return pubSearchValue_; }
-    void setPubSearchValue(const QVariant &v) override { pubSearchValue_ = v; }
-    void setPubSearchValueObject(QObject *v) override { pubSearchValue_ = QVariant::fromValue(v); }
-    bool FTPIsRunning() const override { return ftpIsRunning_; }
-    void setFTPIsRunning(bool v) override { ftpIsRunning_ = v; }
+    qint32 PubITMLocation() const override;
+    void setPubITMLocation(qint32 v) override;
+    QString PubSearchBy() const override;
+    void setPubSearchBy(const QString &v) override;
+    QVariant PubSearchValue() const override;
+    void setPubSearchValue(const QVariant &v) override;
+    void setPubSearchValueObject(QObject *v) override;
+    bool FTPIsRunning() const override;
+    void setFTPIsRunning(bool v) override;
 
     void EnableButtons(bool pEnable) override;
     void PrintButt_Click() override;
@@ -107,9 +126,6 @@ public:
     QString DateText2SQLText(const QString &pDate) override;
     void CleanLog(const QString &pDBLocation, const QString &FromRef, const QString &ToRef) override;
 
-    // The panel's transfer filters as they stand now.
-    localdb::FileFilter fileFilter() const;
-
 private:
     void wireCommands();
     void addCommand(QWidget *w, std::function<void()> handler);
@@ -129,21 +145,21 @@ private:
     void cmdUpgrade_Click();
     void cmdDelLog_Click();
     void cmdSaveToFile_Click();
+    void cmdGetFromFile_Click();
     void ShowTransButt_Click();
     void ImgLast_Click();
     void cmdReadTrnsp_Click();
     void cmdSelectForPrint_Click();
     void cmdSelectForFile_Click();
+    void cmdTestLabel_Click();
+    QString GetDefFileName(bool save);
+
     // The connection string of the five connection values; an empty user
     // switches ConnType to 3, as every ERP read does.
     QString connString();
-    sbo::ImportSettings importSettings() const;
     // ReadStockSBO, telling the panel whether a failure broke the read off.
     qint32 readStock(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,
                      qint16 defaultTrnspCode, bool *failed);
-    void cmdGetFromFile_Click();
-    QString GetDefFileName(bool save);
-
     void LoadConnParams();
     // The default printer noted at start and put back at the end; the
     // logon window and the record editors.
@@ -154,55 +170,14 @@ private:
     void showLogon();
     void openDocumentEditor();
     void stepInvNum(int delta);
-    // The label run's readings of the panel.
-    labels::LabelPanel labelPanel() const;
-    labels::LabelRunSettings labelRunSettings() const;
     // Message1, painted at once for runs that do not let events run.
     void showStatus(const QString &text);
     // The document of the panel is in the log; otherwise the clerk is told
     // which one was not found and the status line says so.
     bool documentFound(const QString &logPath, const QString &number, qint16 docType);
-    [[noreturn]] void notAvailable(const char *member) const;
 
-    // Definitions files opened by SetGetFileParams, by their file number.
-    struct DefFile;
-    qint16 freeFileNumber() const;
-    DefFile &defFile(qint16 fileId);
-    void writeDefLine(qint16 fileId, const QString &section, const QString &key, const QString &value);
-    QString readDefValue(qint16 fileId, const QString &section, const QString &key);
-
-    Panel panel_;
-    std::unique_ptr<UiSeam> ownedUi_;
-    // The seam the desk talks through: the host's (or its own), with the
-    // status line cleared whenever a refusal or fault is shown, so a
-    // stopped command never leaves "working" on the line.
-    std::unique_ptr<UiSeam> watchedUi_;
-    std::unique_ptr<SettingsStore> ownedSettings_;
-    UiSeam *ui_ = nullptr;
-    SettingsStore *settings_ = nullptr;
-    QHash<QString, std::function<void()>> commands_;
-    std::map<qint16, std::unique_ptr<DefFile>> defFiles_;
-    bool initialized_ = false;
-    bool terminated_ = false;
-
-    // Public data properties.
-    qint32 pubITMLocation_ = 0;
-    QString pubSearchBy_;
-    QVariant pubSearchValue_;
-    bool ftpIsRunning_ = false;
-
-public:
-    // Module-level state; lives as long as the control.
-    QString CompanyDir;
-    QString ConnServer, ConnUID, ConnPWD, ConnDataBase;
-    qint16 ConnType = 0;
-    QString DBFolder, PermDBFile;
-    QString WinDefPrinter;
-    bool StopRequested = false;
-    // Handed to the record windows by the commands that open them.
-    QString EditRef;
-    qint16 EditDocType = 0;
-    QString SelectWhere;
+    struct Private;
+    std::unique_ptr<Private> d_;
 };
 
 } // namespace nv

@@ -5,11 +5,12 @@
 
 #include "common/ClerkText.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "dispatch/DispatchRun.h"
 #include "localdb/LogFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Mail.h"
-#include "shell/Card.h"
+#include "shell/CardPrivate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,9 +24,6 @@ namespace {
 using dispatch::BuildResult;
 using dispatch::CarrierRow;
 using dispatch::FileType;
-
-const QString Fault = QStringLiteral("תקלה");
-const QString ErrorTitle = QStringLiteral("שגיאה");
 
 void status(Card &card, const QString &text) { card.panel().Message1->setText(text); }
 
@@ -61,7 +59,7 @@ dispatch::DispatchSettings settingsOf(Card &card)
     s.emailOK = p.chkEmailOK->checkState() == Qt::Checked;
     s.suppCode = p.txtSuppCode->text();
     s.fontSize = p.txtFontSize->text();
-    s.filter = card.fileFilter();
+    s.filter = fileFilterOf(p);
     s.transport = transportOf(p);
     return s;
 }
@@ -72,7 +70,7 @@ dispatch::DispatchHooks hooksOf(Card &card)
     h.status = [&card](const QString &text) { status(card, text); };
     h.progress = [&card](double f) { card.panel().setProgress(f); };
     h.letEventsRun = [&card] { card.ui().doEvents(); };
-    h.stopRequested = [&card] { return card.StopRequested; };
+    h.stopRequested = [&card] { return card.StopRequested(); };
     return h;
 }
 
@@ -81,7 +79,7 @@ dispatch::DispatchHooks hooksOf(Card &card)
 qint32 reported(Card &card, const BuildResult &r)
 {
     if (r.error)
-        card.ui().msgBox(clerkText(failure::CarrierFile, *r.error), mb::OKOnly | mb::Critical, ErrorTitle);
+        card.ui().msgBox(clerkText(failure::CarrierFile, *r.error), mb::OKOnly | mb::Critical, title::Error);
     return r.complete() ? r.count : 0;
 }
 
@@ -131,7 +129,7 @@ qint32 Card::CreateLogCSV(const QString &pCSVFile, const QString &pDBFile, qint1
     try {
         fs::deleteFile(pCSVFile);
     } catch (const Error &e) {
-        ui_->msgBox(clerkText(failure::CarrierFile, e), mb::OKOnly | mb::Critical, ErrorTitle);
+        d_->ui->msgBox(clerkText(failure::CarrierFile, e), mb::OKOnly | mb::Critical, title::Error);
         return 0;
     }
     return reported(*this, build(*this, FileType::Csv, pCSVFile, pDBFile, pTrnspCode, pTrnspName));
@@ -140,7 +138,7 @@ qint32 Card::CreateLogCSV(const QString &pCSVFile, const QString &pDBFile, qint1
 qint32 Card::CreateDocFile(const QString &pDBFile, const QString &pCSVFile, qint32 pFileNum, const QString &pSuppCode,
                            qint16 pTrnspCode, const QString &pTrnspName)
 {
-    StopRequested = false;
+    d_->StopRequested = false;
     return reported(*this, build(*this, FileType::Transfer, pCSVFile, pDBFile, pTrnspCode, pTrnspName, {}, pFileNum, pSuppCode));
 }
 
@@ -148,25 +146,25 @@ void Card::SendFileByEmail(const QString &pFileName, const QString &pEmailMessag
                            const QString &pEmailTo)
 {
     try {
-        mail::send(transportOf(panel_), dispatch::FileMessage(pFileName, pEmailMessage, pEmailSubject, pEmailTo));
+        mail::send(transportOf(d_->panel), dispatch::FileMessage(pFileName, pEmailMessage, pEmailSubject, pEmailTo));
     } catch (const Error &e) {
-        if (e.number() != mail::UnresolvedAddress)
+        if (e.number() != err::MailUnresolvedAddress)
             throw;
-        ui_->msgBox(clerkText(failure::Mail, e), mb::OKOnly | mb::Exclamation, QString());
+        d_->ui->msgBox(clerkText(failure::Mail, e), mb::OKOnly | mb::Exclamation, QString());
     }
 }
 
 void Card::SendLogFiles()
 {
     // An old press of the stop button must not cut today's files short.
-    StopRequested = false;
-    dispatch::DispatchRun run(settingsOf(*this), *ui_, hooksOf(*this));
+    d_->StopRequested = false;
+    dispatch::DispatchRun run(settingsOf(*this), *d_->ui, hooksOf(*this));
     try {
         run.run();
     } catch (const Error &e) {
-        ui_->msgBox(clerkText(failure::Dispatch, e), mb::OKOnly | mb::Critical, Fault);
+        d_->ui->msgBox(clerkText(failure::Dispatch, e), mb::OKOnly | mb::Critical, title::Fault);
     }
-    PermDBFile = run.logPath();
+    d_->PermDBFile = run.logPath();
 }
 
 // ---------------------------------------------------------------- commands
@@ -179,7 +177,7 @@ void cmdLog_Click(Card &card)
     if (folder.isEmpty())
         throw Error(err::PathNotFound, QStringLiteral("לא הוגדרה מחיצת הגדרות"));
     const QString log = localdb::CheckCreateDB(folder, card.ui());
-    card.PermDBFile = log;
+    card.setPermDBFile(log);
     if (log.isEmpty())
         return;
     const QList<CarrierRow> carriers = dispatch::ReadCarriers(log, chosenCarrier(card.panel()));
@@ -203,8 +201,8 @@ void ExcelButt_Click(Card &card)
         status(card, QStringLiteral("שגיאה בבדיקת מחיצות והגדרות"));
         return;
     }
-    if (card.PermDBFile.isEmpty()) {
-        card.ui().msgBox(QStringLiteral("לא נאספו נתונים"), mb::OKOnly | mb::Critical, ErrorTitle);
+    if (card.PermDBFile().isEmpty()) {
+        card.ui().msgBox(QStringLiteral("לא נאספו נתונים"), mb::OKOnly | mb::Critical, title::Error);
         return;
     }
     card.SendLogFiles();

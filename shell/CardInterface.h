@@ -3,15 +3,18 @@
 // by reference as the host's callers expect; texts that a member changes for
 // its caller are non-const.
 
-#include "platform/LocalDb.h"
-
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
 
+class QObject;
+
 namespace nv {
 
 class ControlRef;
+namespace db {
+class Recordset;
+}
 
 class _Card {
 public:

@@ -1,13 +1,15 @@
 // The label members of the desk: barcode pictures, the label page and the
 // print run.
 
-#include "shell/Card.h"
+#include "shell/CardPrivate.h"
 
 #include "common/Error.h"
+#include "common/Titles.h"
 #include "labels/Barcode.h"
 #include "labels/DefaultPrinter.h"
 #include "labels/LabelPage.h"
 #include "labels/LabelRun.h"
+#include "labels/LabelStock.h"
 #include "labels/PrinterFunctions.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Numbering.h"
@@ -23,11 +25,11 @@ namespace nv {
 
 // ---------------------------------------------------------------- printers
 
-void Card::noteDefaultPrinter() { WinDefPrinter = labels::NoteDefaultPrinterAtStart(); }
-void Card::fillPrinterList() { FillPrinterList(panel_.cmbPrinter); }
+void Card::noteDefaultPrinter() { d_->WinDefPrinter = labels::NoteDefaultPrinterAtStart(); }
+void Card::fillPrinterList() { FillPrinterList(d_->panel.cmbPrinter); }
 void Card::restoreDefaultPrinter()
 {
-    SetDefPrinter(WinDefPrinter);
+    SetDefPrinter(d_->WinDefPrinter);
     labels::ForgetOwnPrinterState();
 }
 
@@ -41,24 +43,24 @@ void Card::CreateBarBMPByDLL(const QString &pData, const QString &pImageFile)
 void Card::CreateHTMLLabelPage(qint16 MyNum, db::Recordset &, const QString &, const QString &, qint16,
                                const QString &, bool, const QVariant &)
 {
-    throw Error(52, QStringLiteral("מספר הקובץ %1 אינו דף מדבקות פתוח").arg(MyNum));
+    throw Error(err::BadFileNameOrNumber, QStringLiteral("מספר הקובץ %1 אינו דף מדבקות פתוח").arg(MyNum));
 }
 
 void Card::CreateHTMLLabelPage1(qint16 MyNum, db::Recordset &, const QString &, const QString &, qint16,
                                 const QString &, bool, bool)
 {
-    throw Error(52, QStringLiteral("מספר הקובץ %1 אינו דף מדבקות פתוח").arg(MyNum));
+    throw Error(err::BadFileNameOrNumber, QStringLiteral("מספר הקובץ %1 אינו דף מדבקות פתוח").arg(MyNum));
 }
 
-labels::LabelPanel Card::labelPanel() const
+labels::LabelPanel labelPanelOf(const Panel &p)
 {
     labels::LabelPanel lp;
-    lp.logo = panel_.txtLogo->text();
-    lp.fontSize1 = panel_.txtLabFontSize0->text();
-    lp.fontSize3 = panel_.txtLabFontSize3->text();
+    lp.logo = p.txtLogo->text();
+    lp.fontSize1 = p.txtLabFontSize0->text();
+    lp.fontSize3 = p.txtLabFontSize3->text();
     for (int i = 0; i < labels::SenderDetailCount; ++i) {
-        lp.sender.values[i] = panel_.txtParam[i]->text();
-        lp.sender.captions[i] = panel_.LblParam[i]->text();
+        lp.sender.values[i] = p.txtParam[i]->text();
+        lp.sender.captions[i] = p.LblParam[i]->text();
     }
     return lp;
 }
@@ -68,55 +70,69 @@ void Card::CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, co
                             bool pShowBarcode, bool pAutoPrint)
 {
     labels::CreateHTMLLabels(pFileName, pDBFile, pReference1, pDocType, pTempPath, pLabelFormat, pShowSender,
-                             pShowBarcode, pAutoPrint, labelPanel(), [this](const QString &text) { showStatus(text); });
+                             pShowBarcode, pAutoPrint, labelPanelOf(d_->panel), [this](const QString &text) { showStatus(text); });
 }
 
 // ---------------------------------------------------------------- the print run
 
-labels::LabelRunSettings Card::labelRunSettings() const
+namespace {
+
+// The printer chosen on the label design tab, or none.
+QString chosenPrinter(const Panel &p) { return p.cmbPrinter->currentIndex() >= 0 ? p.cmbPrinter->currentText() : QString(); }
+
+labels::LabelStock stockOf(const Panel &p)
+{
+    return static_cast<labels::LabelStock>(qMax(0, p.cmbLabelStock->currentIndex()));
+}
+
+} // namespace
+
+labels::LabelRunSettings Card::Private::labelRunSettings() const
 {
     labels::LabelRunSettings s;
     s.logPath = PermDBFile;
-    s.reference = panel_.txtInvNum->text();
-    if (panel_.cmbDocType->currentIndex() >= 0)
-        s.docType = static_cast<qint16>(panel_.cmbDocType->currentData().toInt());
-    s.labelFormat = static_cast<qint16>(panel_.cmbLabelFormat->currentIndex());
+    s.reference = panel.txtInvNum->text();
+    if (panel.cmbDocType->currentIndex() >= 0)
+        s.docType = static_cast<qint16>(panel.cmbDocType->currentData().toInt());
+    s.labelFormat = static_cast<qint16>(panel.cmbLabelFormat->currentIndex());
     // Checked means value 1 only: a grey box (2) from a settings file is not.
-    s.showSender = panel_.chkSenderDetails->checkState() == Qt::Checked;
-    s.showBarcode = panel_.chkShowBarcode->checkState() == Qt::Checked;
-    s.printAtOnce = panel_.chkAutoPrint->checkState() == Qt::Checked;
-    if (panel_.cmbPrinter->currentIndex() >= 0)
-        s.printer = panel_.cmbPrinter->currentText();
+    s.showSender = panel.chkSenderDetails->checkState() == Qt::Checked;
+    s.showBarcode = panel.chkShowBarcode->checkState() == Qt::Checked;
+    s.printAtOnce = panel.chkAutoPrint->checkState() == Qt::Checked;
+    s.printer = chosenPrinter(panel);
+    s.stock = stockOf(panel);
     s.notedDefault = WinDefPrinter;
-    s.panel = labelPanel();
+    s.panel = labelPanelOf(panel);
     return s;
 }
 
 void Card::PrintButt_Click()
 {
-    if (panel_.txtInvNum->text().isEmpty()) {
-        ui_->msgBox(QStringLiteral("לא הוקלד מספר מסמך"), mb::OKOnly | mb::Critical, QStringLiteral("שגיאה"));
+    if (d_->panel.txtInvNum->text().isEmpty()) {
+        d_->ui->msgBox(QStringLiteral("לא הוקלד מספר מסמך"), mb::OKOnly | mb::Critical, title::Error);
         return;
     }
     // A desk that has not opened the log yet prints from the one its
     // settings name, as its other commands do.
-    if (PermDBFile.isEmpty())
-        PermDBFile = localdb::logPathFor(panel_.txtDBLocation->text());
-    const labels::LabelRunSettings settings = labelRunSettings();
+    if (d_->PermDBFile.isEmpty())
+        d_->PermDBFile = localdb::logPathFor(d_->panel.txtDBLocation->text());
+    const labels::LabelRunSettings settings = d_->labelRunSettings();
     // Labels of a document the log does not hold would be a blank page
     // passed off as ready. A number that is no plain number is the run's
     // own refusal to make.
-    if (settings.docType && IsWholeNumber(settings.reference.trimmed()) && fs::fileExists(PermDBFile)
-        && !documentFound(PermDBFile, settings.reference, *settings.docType))
+    if (settings.docType && IsWholeNumber(settings.reference.trimmed()) && fs::fileExists(d_->PermDBFile)
+        && !documentFound(d_->PermDBFile, settings.reference, *settings.docType))
         return;
-    labels::LabelRun(settings, *ui_, [this](const QString &text) { showStatus(text); }).run();
+    labels::LabelRun(settings, *d_->ui, [this](const QString &text) { showStatus(text); }).run();
 }
+
+void Card::cmdTestLabel_Click() { labels::PrintTestLabel(chosenPrinter(d_->panel), stockOf(d_->panel)); }
 
 void Card::showStatus(const QString &text)
 {
-    panel_.Message1->setText(text);
+    d_->panel.Message1->setText(text);
     // Runs that do not let events run still show where they are.
-    panel_.Message1->repaint();
+    d_->panel.Message1->repaint();
 }
 
 } // namespace nv

@@ -1,5 +1,7 @@
 #include "shell/DateBox.h"
 
+#include "common/Dates.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
@@ -43,7 +45,7 @@ DateBox::DateBox(QWidget *parent) : QDateEdit(parent)
     setCalendarPopup(true);
     setCalendarWidget(hebrewCalendar(this));
     // Day zero is the lowest value, so a picker can stand "unset" there.
-    setMinimumDate(QDate(1899, 12, 30));
+    setMinimumDate(DayZero());
     setMaximumDate(QDate(9999, 12, 31));
     setCurrentSection(DaySection);
 }

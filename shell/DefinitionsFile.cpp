@@ -1,8 +1,8 @@
-// Definitions files (".nds"): the panel's settings as "Params.Key = value"
-// lines, windows-1255 with CR LF, for moving a desk's set-up between users.
-
 #include "shell/DefinitionsFile.h"
-#include "shell/ParamStore.h"
+
+#include "common/FieldHelpers.h"
+
+#include <limits>
 
 namespace nv {
 
@@ -11,7 +11,7 @@ namespace {
 // Blanks only, as the original Trim: a tab is part of the value.
 QString trimBlanks(const QString &s)
 {
-    int b = 0, e = s.size();
+    qsizetype b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' '))
         ++b;
     while (e > b && s[e - 1] == QLatin1Char(' '))
@@ -21,96 +21,66 @@ QString trimBlanks(const QString &s)
 
 } // namespace
 
-qint16 Card::freeFileNumber() const
+DefinitionsFile::DefinitionsFile(QStringList lines) : lines_(std::move(lines)) {}
+
+DefinitionsFile DefinitionsFile::openForReading(const QString &deskPath) { return DefinitionsFile(readTextLines(deskPath)); }
+
+DefinitionsFile DefinitionsFile::openForWriting(const QString &deskPath)
 {
-    qint16 n = 1;
-    while (defFiles_.count(n))
-        ++n;
-    return n;
+    DefinitionsFile f;
+    f.writing_ = true;
+    f.writer_.open(deskPath);
+    return f;
 }
 
-Card::DefFile &Card::defFile(qint16 fileId)
+DefinitionsFile DefinitionsFile::inMemory()
 {
-    auto it = defFiles_.find(fileId);
-    if (it == defFiles_.end())
-        throw Error(52, QStringLiteral("Bad file name or number"));
-    return *it->second;
+    DefinitionsFile f;
+    f.writing_ = true;
+    return f;
 }
 
-void Card::writeDefLine(qint16 fileId, const QString &section, const QString &key, const QString &value)
+QString DefinitionsFile::lineOf(const QString &section, const QString &key, const QString &value)
 {
-    DefFile &f = defFile(fileId);
-    if (!f.forOutput)
-        throw Error(54, QStringLiteral("Bad file mode"));
-    f.writer.writeLine(section + QLatin1Char('.') + key + QStringLiteral(" = ") + value);
+    return section + QLatin1Char('.') + key + QStringLiteral(" = ") + value;
 }
 
-QString Card::readDefValue(qint16 fileId, const QString &section, const QString &key)
+void DefinitionsFile::write(const QString &section, const QString &key, const QString &value)
 {
-    DefFile &f = defFile(fileId);
-    if (f.forOutput)
-        throw Error(54, QStringLiteral("Bad file mode"));
+    const QString line = lineOf(section, key, value);
+    if (writer_.isOpen())
+        writer_.writeLine(line);
+    lines_.append(line);
+}
+
+QString DefinitionsFile::value(const QString &section, const QString &key) const
+{
     const QString prefix = section + QLatin1Char('.') + key;
-    for (const QString &line : f.lines) {
+    for (const QString &line : lines_) {
         if (!line.startsWith(prefix, Qt::CaseSensitive))
             continue;
-        const int eq = line.indexOf(QLatin1Char('='), prefix.size());
+        const qsizetype eq = line.indexOf(QLatin1Char('='), prefix.size());
         return eq < 0 ? QString() : trimBlanks(line.mid(eq + 1));
     }
     return QString();
 }
 
-void Card::SetGetFileParams(quint8 pAction, const QString &pFileName)
+int DefinitionsFile::leadingNumber(const QString &value)
 {
-    const qint16 number = freeFileNumber();
-    auto file = std::make_unique<DefFile>();
-    if (pAction == WriteToFile) {
-        file->forOutput = true;
-        file->writer.open(pFileName);
-    } else if (pAction == ReadFromFile) {
-        file->lines = readTextLines(pFileName);
-    }
-    defFiles_[number] = std::move(file);
-    // The file is closed whatever happens, so a failed run never keeps it
-    // from being opened again.
-    struct Closer {
-        Card *card;
-        qint16 n;
-        ~Closer() { card->defFiles_.erase(n); }
-    } closer{this, number};
-    SetGetRegParams(pAction, number);
-    DefFile &f = *defFiles_[number];
-    if (f.forOutput)
-        f.writer.close();
+    // A bare conversion of a number beyond int would be undefined and could
+    // land on a valid entry.
+    const double v = Val(value);
+    if (!(v < 2147483648.0))
+        return std::numeric_limits<int>::max();
+    if (!(v > -2147483649.0))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
-QString Card::GetDefFileName(bool save)
+void DefinitionsFile::close()
 {
-    FileDialogRequest r;
-    r.save = save;
-    r.flags = save ? 2 : 4;
-    r.filter = QStringLiteral("All Files (*.*)|*.*|Norvak Definitions (*.nds)|*.nds");
-    r.filterIndex = 2;
-    try {
-        const std::optional<QString> chosen = ui_->fileDialog(r);
-        return chosen ? *chosen : QString();
-    } catch (...) {
-        return QString();
-    }
-}
-
-void Card::cmdSaveToFile_Click()
-{
-    const QString name = GetDefFileName(true);
-    if (!name.isEmpty())
-        SetGetFileParams(WriteToFile, name);
-}
-
-void Card::cmdGetFromFile_Click()
-{
-    const QString name = GetDefFileName(false);
-    if (!name.isEmpty())
-        SetGetFileParams(ReadFromFile, name);
+    if (writer_.isOpen())
+        writer_.close();
 }
 
 } // namespace nv

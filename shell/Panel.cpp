@@ -1,6 +1,7 @@
 #include "shell/Panel.h"
 
 #include "labels/LabelLayouts.h"
+#include "labels/LabelStock.h"
 
 #include "sbo/DocTypes.h"
 #include "shell/DateBox.h"
@@ -281,6 +282,8 @@ void Panel::build(QWidget *owner)
     QWidget *w5 = page(f);
     cmbPrinter = list(p, QStringLiteral("cmbPrinter"));
     f->addRow(caption(p, QStringLiteral("lblPrinter"), QStringLiteral("מדפסת ברירת מחדל:")), cmbPrinter);
+    cmbLabelStock = list(p, QStringLiteral("cmbLabelStock"), labels::LabelStockNames());
+    f->addRow(caption(p, QStringLiteral("lblLabelStock"), QStringLiteral("גודל מדבקה:")), cmbLabelStock);
     cmbLabelFormat = list(p, QStringLiteral("cmbLabelFormat"), {QStringLiteral("קלאסי"), QStringLiteral("מצומצם")});
     f->addRow(caption(p, QStringLiteral("lblLabelFormat"), QStringLiteral("פורמט הדפסה:")), cmbLabelFormat);
     txtLabFontSize0 = textBox(p, QStringLiteral("txtLabFontSize(0)"));
@@ -290,6 +293,9 @@ void Panel::build(QWidget *owner)
     chkShowBarcode = checkBox(p, QStringLiteral("chkShowBarcode"), QStringLiteral("הצג ברקוד משלוח"));
     chkSenderDetails = checkBox(p, QStringLiteral("chkSenderDetails"), QStringLiteral("הצג את פרטי השולח"));
     f->addRow(QString(), row({chkShowBarcode, chkSenderDetails}));
+    // One sample label on the chosen printer and stock, to check them before the day.
+    cmdTestLabel = button(p, QStringLiteral("cmdTestLabel"), QStringLiteral("הדפס מדבקת ניסיון"));
+    f->addRow(QString(), row({cmdTestLabel}));
     MainTab->addTab(w5, QStringLiteral("עיצוב מדבקות"));
 
     // Page 6

@@ -87,6 +87,8 @@ struct Panel {
     // Page 5: label design
     QComboBox *cmbPrinter = nullptr;
     QComboBox *cmbLabelFormat = nullptr;
+    QComboBox *cmbLabelStock = nullptr; // the stock a label page takes when the printer names none
+    QPushButton *cmdTestLabel = nullptr;
     QLineEdit *txtLabFontSize0 = nullptr;
     QLineEdit *txtLabFontSize3 = nullptr;
     QCheckBox *chkShowBarcode = nullptr;

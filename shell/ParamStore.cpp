@@ -1,10 +1,11 @@
 #include "shell/ParamStore.h"
 
+#include "common/Error.h"
 #include "common/FieldHelpers.h"
 #include "platform/SettingsStore.h"
-#include "shell/Card.h"
+#include "shell/CardPrivate.h"
 
-#include <limits>
+#include <QDate>
 #include <optional>
 
 namespace nv {
@@ -42,6 +43,8 @@ const QList<SettingRow> &SettingRows()
         r.append({QStringLiteral("LabelFormat"), QStringLiteral("cmbLabelFormat"), ObjType::ListIndex, QStringLiteral("0")});
         r.append({QStringLiteral("SuppCode"), QStringLiteral("txtSuppCode"), ObjType::Text, QString()});
         r.append({QStringLiteral("ReadFromDate"), QStringLiteral("txtReadFromDate"), ObjType::Text, QStringLiteral("01/01/2009")});
+        // Last, so that the lines of older definitions files keep their order.
+        r.append({QStringLiteral("LabelStock"), QStringLiteral("cmbLabelStock"), ObjType::ListIndex, QStringLiteral("0")});
         return r;
     }();
     return rows;
@@ -71,19 +74,6 @@ QString defaultText(const QVariant &v)
     return FieldText(v);
 }
 
-// The number at the start of a value as an int. One beyond int's range
-// stays beyond every list and check box, so the control refuses it; a bare
-// conversion would be undefined and could land on a valid entry.
-int leadingInt(const QString &value)
-{
-    const double v = Val(value);
-    if (!(v < 2147483648.0))
-        return std::numeric_limits<int>::max();
-    if (!(v > -2147483649.0))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 // How a line of a definitions file sets a control: a number at the start
 // of the text for lists and check boxes (0 when there is none).
 void setFromDefinitionValue(ControlRef &c, ObjType type, const QString &value)
@@ -98,7 +88,7 @@ void setFromDefinitionValue(ControlRef &c, ObjType type, const QString &value)
         // would leave every later setting of the file unread.
         if (value.isEmpty() && c.listCount() == 0)
             return c.setListIndex(-1);
-        c.setListIndex(leadingInt(value));
+        c.setListIndex(DefinitionsFile::leadingNumber(value));
         return;
     case ObjType::Value:
         if (c.isDatePicker()) {
@@ -107,7 +97,7 @@ void setFromDefinitionValue(ControlRef &c, ObjType type, const QString &value)
                 c.setValueText(value);
             return;
         }
-        c.setValueText(QString::number(leadingInt(value)));
+        c.setValueText(QString::number(DefinitionsFile::leadingNumber(value)));
         return;
     }
 }
@@ -124,18 +114,18 @@ void Card::SetGetRegPrm(quint8 Action, const QString &pRegApp, const QString &pR
         throw Error(err::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument: no control for %1").arg(pParName));
     switch (Action) {
     case SaveToStore:
-        settings_->save(pRegApp, pRegSection, pParName, pObjRef.get(type));
+        d_->settings->save(pRegApp, pRegSection, pParName, pObjRef.get(type));
         return;
     case LoadFromStore:
-        pObjRef.set(type, settings_->getSetting(pRegApp, pRegSection, pParName, defaultText(pDefault)));
+        pObjRef.set(type, d_->settings->getSetting(pRegApp, pRegSection, pParName, defaultText(pDefault)));
         return;
     case WriteToFile:
         if (type == ObjType::ListIndex && pObjRef.listIndex() < 0)
             return; // nothing selected: no line
-        writeDefLine(pFileID, pRegSection, pParName, pObjRef.get(type));
+        d_->writeDefLine(pFileID, pRegSection, pParName, pObjRef.get(type));
         return;
     case ReadFromFile:
-        setFromDefinitionValue(pObjRef, type, readDefValue(pFileID, pRegSection, pParName));
+        setFromDefinitionValue(pObjRef, type, d_->readDefValue(pFileID, pRegSection, pParName));
         return;
     default:
         return;
@@ -145,9 +135,9 @@ void Card::SetGetRegPrm(quint8 Action, const QString &pRegApp, const QString &pR
 void Card::SetGetRegParams(quint8 Action, qint16 pFileID)
 {
     if (Action == SaveToStore)
-        settings_->save(RegApp, RegSection, QStringLiteral("CompanyDir"), CompanyDir);
+        d_->settings->save(RegApp, RegSection, QStringLiteral("CompanyDir"), d_->CompanyDir);
     else if (Action == LoadFromStore)
-        CompanyDir = settings_->getSetting(RegApp, RegSection, QStringLiteral("CompanyDir"), QStringLiteral("c:\\ntest"));
+        d_->CompanyDir = d_->settings->getSetting(RegApp, RegSection, QStringLiteral("CompanyDir"), QStringLiteral("c:\\ntest"));
     // Saving stops at the first row that fails, and says so. Loading goes
     // on past a value a control cannot take (a printer that is gone): were
     // the later rows left empty, the next save would write the empties over
@@ -180,20 +170,20 @@ void Card::LoadConnParams()
 {
     auto load = [this](const char *key, QString &target, const QString &fallback) {
         try {
-            target = settings_->getSetting(RegApp, RegSection, QString::fromLatin1(key), fallback);
+            target = d_->settings->getSetting(RegApp, RegSection, QString::fromLatin1(key), fallback);
         } catch (...) {
         }
     };
-    load("ConnServer", ConnServer, QStringLiteral("server"));
-    load("ConnUID", ConnUID, QStringLiteral("sa"));
-    load("ConnPWD", ConnPWD, QString());
-    load("ConnDataBase", ConnDataBase, QStringLiteral("norvak02"));
+    load("ConnServer", d_->ConnServer, QStringLiteral("server"));
+    load("ConnUID", d_->ConnUID, QStringLiteral("sa"));
+    load("ConnPWD", d_->ConnPWD, QString());
+    load("ConnDataBase", d_->ConnDataBase, QStringLiteral("norvak02"));
     try {
-        const QString stored = settings_->getSetting(RegApp, RegSection, QStringLiteral("ConnType"), QStringLiteral("0"));
+        const QString stored = d_->settings->getSetting(RegApp, RegSection, QStringLiteral("ConnType"), QStringLiteral("0"));
         if (IsNumeric(stored)) {
             const double v = RoundHalfEven(stored.trimmed().toDouble() + 1);
             if (v >= -32768 && v <= 32767)
-                ConnType = static_cast<qint16>(v);
+                d_->ConnType = static_cast<qint16>(v);
         }
     } catch (...) {
     }

@@ -20,7 +20,8 @@ struct SettingRow {
     QString fallback; // the default, already as text
 };
 
-// Rows 2 to 34 (CompanyDir, row 1, is not a control and is handled apart).
+// Rows 2 to 34 and the label stock (CompanyDir, row 1, is not a control and
+// is handled apart).
 const QList<SettingRow> &SettingRows();
 
 // The mail transport: kept in the store and saved with the rows above, but

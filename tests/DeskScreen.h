@@ -70,8 +70,6 @@ inline void dieWithParent(QProcess &p)
 
 inline void stopChild(QProcess &p)
 {
-    if (p.state() == QProcess::NotRunning)
-        return;
     p.terminate();
     if (!p.waitForFinished(5000)) {
         p.kill();
@@ -85,9 +83,7 @@ inline QByteArray startXServer(QProcess &x, const QString &logFile)
 {
     x.setStandardErrorFile(logFile);
     dieWithParent(x);
-    x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                     QStringLiteral("0"), screenName() + QStringLiteral("x24"),
-                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    x.start(QStringLiteral("Xvfb"), QStringLiteral("-displayfd 1 -screen 0 %1x24 -nolisten tcp -noreset").arg(screenName()).split(u' '));
     while (!x.canReadLine() && x.waitForReadyRead(20000)) {
     }
     const QByteArray number = x.readLine().trimmed();
@@ -114,11 +110,7 @@ inline bool startWindowManager(QProcess &wm, const QByteArray &display, const QS
 
 // ---- screenshots ----------------------------------------------------------
 
-inline QString &shotPrefix()
-{
-    static QString prefix;
-    return prefix;
-}
+inline QString shotPrefix; // the test's name, which every screenshot's begins with
 
 inline QString shotFolder() { return QStringLiteral(NVSHIP_SCREENSHOT_DIR); }
 
@@ -143,7 +135,7 @@ inline void screenshot(QWidget *window, const QString &step)
             colours.insert(image.pixel(x, y));
     EXPECT_GE(colours.size(), 3) << step.toStdString() << ": the grabbed window is blank";
     const QString path = QStringLiteral("%1/%2-%3-%4-%5.png")
-                             .arg(shotFolder(), shotPrefix(), screenName())
+                             .arg(shotFolder(), shotPrefix, screenName())
                              .arg(++count, 2, 10, QLatin1Char('0'))
                              .arg(step);
     EXPECT_TRUE(image.save(path)) << path.toStdString();
@@ -156,20 +148,17 @@ inline void screenshot(QWidget *window, const QString &step)
 inline QStringList placementFaults(QWidget *window, const QList<QWidget *> &buttons = {})
 {
     QStringList faults;
-    const QRect area = window->screen()->availableGeometry();
-    if (!area.contains(window->frameGeometry()))
+    const QRect area = window->screen()->availableGeometry(), frame = window->frameGeometry();
+    if (!area.contains(frame))
         faults << QStringLiteral("%1: its frame %2,%3 %4x%5 leaves the screen's area %6x%7")
-                      .arg(window->objectName())
-                      .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
-                      .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                      .arg(window->objectName()).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
                       .arg(area.width()).arg(area.height());
     for (QWidget *b : buttons) {
         if (!b || !b->isVisible()) {
             faults << QStringLiteral("a button is not shown: %1").arg(b ? b->objectName() : QStringLiteral("(none)"));
             continue;
         }
-        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
-        if (!area.contains(onScreen))
+        if (!area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
             faults << QStringLiteral("%1 lies outside the screen's area").arg(b->objectName());
         if (!window->rect().contains(QRect(b->mapTo(window, QPoint(0, 0)), b->size())))
             faults << QStringLiteral("%1 lies outside its window").arg(b->objectName());
@@ -203,10 +192,10 @@ inline QString captionOf(QWidget *w)
 inline void setCaption(QWidget *w, const QString &text)
 {
     if (auto *l = qobject_cast<QLabel *>(w))
-        l->setText(text);
-    else if (auto *b = qobject_cast<QAbstractButton *>(w))
-        b->setText(text);
-    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        return l->setText(text);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->setText(text);
+    if (auto *g = qobject_cast<QGroupBox *>(w))
         g->setTitle(text);
 }
 
@@ -438,7 +427,7 @@ inline void editCell(QTableView *grid, const QModelIndex &cell, const QString &t
 inline int runUnderX(int argc, char **argv, const char *name)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    shotPrefix() = QString::fromLatin1(name);
+    shotPrefix = QString::fromLatin1(name);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
@@ -446,14 +435,14 @@ inline int runUnderX(int argc, char **argv, const char *name)
 
     QDir shots(shotFolder());
     shots.mkpath(QStringLiteral("."));
-    const QString mine = shotPrefix() + u'-' + screenName() + QStringLiteral("-*.png");
+    const QString mine = shotPrefix + u'-' + screenName() + QStringLiteral("-*.png");
     for (const QString &old : shots.entryList({mine}, QDir::Files))
         shots.remove(old);
     std::printf("screenshots: %s/%s\n", QFile::encodeName(shots.absolutePath()).constData(),
                 QFile::encodeName(mine).constData());
 
     QProcess x, wm;
-    const QString logs = shots.filePath(shotPrefix() + u'-' + screenName());
+    const QString logs = shots.filePath(shotPrefix + u'-' + screenName());
     const QByteArray display = startXServer(x, logs + QStringLiteral("-xvfb.log"));
     if (display.isEmpty()) {
         std::fprintf(stderr, "cannot start the X server: Xvfb did not report a display\n");

@@ -35,7 +35,7 @@ struct LabelDesk : ::testing::Test {
         qputenv("TEMP", QFile::encodeName(temp));
         desk.ctl("txtDBLocation").setText(dir.path());
         ASSERT_TRUE(desk->InitSystem(false));
-        log = desk->PermDBFile;
+        log = desk->PermDBFile();
         carrier(3, 5000);
     }
     void carrier(int code, int from)

@@ -2,8 +2,10 @@
 // commands, start-up, the shipping-log commands on the panel, and the faults
 // of the engines as they are said to the clerk.
 
+#include "PanelValues.h"
 #include "TestSupport.h"
 #include "common/ClerkText.h"
+#include "labels/LabelStock.h"
 #include "localdb/Schema.h"
 #include "platform/ErpDb.h"
 #include "platform/FileSystem.h"
@@ -12,35 +14,46 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
-#include <QTest>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace nv;
 using namespace nv::test;
 
-TEST(Panel, SevenPagesInOrderRightToLeft)
+namespace {
+
+QStringList entries(Desk &d, const char *name)
+{
+    QStringList out;
+    auto *c = qobject_cast<QComboBox *>(d->control(QString::fromLatin1(name)).widget());
+    for (int i = 0; c && i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QString tip(Desk &d, const char *name) { return d->control(QString::fromLatin1(name)).widget()->toolTip(); }
+
+} // namespace
+
+TEST(Panel, PagesCaptionsTipsAndFixedLists)
 {
     Desk d;
     QTabWidget *tabs = d->panel().MainTab;
-    const QStringList expected = {QStringLiteral("הדפסת מדבקות"), QStringLiteral("הגדרות למסמכים"),
-                                  QStringLiteral("נתונים קבועים למשלוחים"), QStringLiteral("הגדרות כלליות"),
-                                  QStringLiteral("הפקת קובץ משלוחים"), QStringLiteral("עיצוב מדבקות"), QStringLiteral("אודות")};
+    const QStringList pages = {QStringLiteral("הדפסת מדבקות"), QStringLiteral("הגדרות למסמכים"),
+                               QStringLiteral("נתונים קבועים למשלוחים"), QStringLiteral("הגדרות כלליות"),
+                               QStringLiteral("הפקת קובץ משלוחים"), QStringLiteral("עיצוב מדבקות"), QStringLiteral("אודות")};
     ASSERT_EQ(tabs->count(), 7);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(tabs->tabText(i), expected[i]);
+        EXPECT_EQ(tabs->tabText(i), pages[i]);
     EXPECT_EQ(d->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(d->font().family(), QStringLiteral("Arial"));
-}
 
-TEST(Panel, CommandButtonsCarryTheirCaptionsAndTips)
-{
-    Desk d;
     const QList<QPair<const char *, const char *>> captions = {
         {"PrintButt", "הכן מדבקות להדפסה"}, {"ShowTransButt", "קרא מסמך והצג פרטים לעריכה"},
         {"cmdSelectForPrint", "הצג שוב פרטים לעריכה"}, {"cmdDelLog", "אפס משלוח"},
@@ -51,36 +64,27 @@ TEST(Panel, CommandButtonsCarryTheirCaptionsAndTips)
         {"ExcelButt", "בנה קבצים להעברה"}, {"cmdUpgrade", "שידרוג בסיס נתונים"},
         {"cmdSave", "שמור הגדרות"}, {"CmdStop", "עצור"},
         {"chkEmailOK", "שלח קבצים בדוא\"ל?"}, {"OptAllDocs(1)", "רק מסמכים שטרם הועברו"},
-        {"OptAllDocs(0)", "כל המסמכים שבטווח"}, {"chkUseCarrier", "משלח:"}};
+        {"OptAllDocs(0)", "כל המסמכים שבטווח"}, {"chkUseCarrier", "משלח:"}, {"cmdTestLabel", "הדפס מדבקת ניסיון"}};
     for (const auto &[name, text] : captions) {
         auto *b = qobject_cast<QAbstractButton *>(d->control(QString::fromLatin1(name)).widget());
         ASSERT_NE(b, nullptr) << name;
         EXPECT_EQ(b->text(), QString::fromUtf8(text)) << name;
     }
-    EXPECT_EQ(d->control("Image4").widget()->toolTip(), QStringLiteral("הורד אחד"));
-    EXPECT_EQ(d->control("Image5").widget()->toolTip(), QStringLiteral("הוסף אחד"));
-    EXPECT_EQ(d->control("ImgLast").widget()->toolTip(), QStringLiteral("קח את המסמך האחרון"));
-    EXPECT_EQ(d->control("CmdStop").widget()->toolTip(), QStringLiteral("עצור את כל קריאת הנתונים"));
-    EXPECT_EQ(d->control("txtDBLocation").widget()->toolTip(), QStringLiteral("Example: c:\\norvak"));
+    EXPECT_EQ(tip(d, "Image4"), QStringLiteral("הורד אחד"));
+    EXPECT_EQ(tip(d, "Image5"), QStringLiteral("הוסף אחד"));
+    EXPECT_EQ(tip(d, "ImgLast"), QStringLiteral("קח את המסמך האחרון"));
+    EXPECT_EQ(tip(d, "CmdStop"), QStringLiteral("עצור את כל קריאת הנתונים"));
+    EXPECT_EQ(tip(d, "txtDBLocation"), QStringLiteral("Example: c:\\norvak"));
     for (int i = 0; i < 9; ++i)
         EXPECT_FALSE(d->control(QStringLiteral("LblParam(%1)").arg(i)).text().isEmpty());
     EXPECT_EQ(d->control("LblParam(6)").text(), QStringLiteral("מיקוד:"));
-}
 
-TEST(Panel, FixedListsAndDocumentTypes)
-{
-    Desk d;
-    auto entries = [&](const char *name) {
-        QStringList out;
-        auto *c = qobject_cast<QComboBox *>(d->control(QString::fromLatin1(name)).widget());
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
-    };
-    EXPECT_EQ(entries("cmbFileType"), (QStringList{QStringLiteral("HTML"), QStringLiteral("CSV"), QStringLiteral("UPS")}));
-    EXPECT_EQ(entries("cmbLabelFormat"), (QStringList{QStringLiteral("קלאסי"), QStringLiteral("מצומצם")}));
-    EXPECT_EQ(entries("cmbBoxesFrom").size(), 4);
-    EXPECT_EQ(entries("cmbBoxesFrom")[3], QStringLiteral("שדה בכותרת:"));
+    EXPECT_EQ(entries(d, "cmbFileType"), (QStringList{QStringLiteral("HTML"), QStringLiteral("CSV"), QStringLiteral("UPS")}));
+    EXPECT_EQ(entries(d, "cmbLabelFormat"), (QStringList{QStringLiteral("קלאסי"), QStringLiteral("מצומצם")}));
+    EXPECT_EQ(entries(d, "cmbLabelStock"), labels::LabelStockNames());
+    EXPECT_EQ(d->control("lblLabelStock").text(), QStringLiteral("גודל מדבקה:"));
+    EXPECT_EQ(entries(d, "cmbBoxesFrom").size(), 4);
+    EXPECT_EQ(entries(d, "cmbBoxesFrom").value(3), QStringLiteral("שדה בכותרת:"));
     QComboBox *types = d->panel().cmbDocType;
     ASSERT_EQ(types->count(), 6);
     const int codes[] = {8, 13, 14, 15, 2, 1};
@@ -89,44 +93,7 @@ TEST(Panel, FixedListsAndDocumentTypes)
     EXPECT_EQ(types->itemText(0), QStringLiteral("חשבונית מס"));
 }
 
-TEST(SmallCommands, DocumentNumberSteps)
-{
-    Desk d;
-    d.ctl("txtInvNum").setText(QStringLiteral("9"));
-    d->click(QStringLiteral("Image5"));
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("10"));
-    d.ctl("txtInvNum").setText(QStringLiteral("9"));
-    d->click(QStringLiteral("Image4"));
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("8"));
-    d.ctl("txtInvNum").setText(QStringLiteral("A12"));
-    d->click(QStringLiteral("Image5"));
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("A12"));
-    d.ctl("txtInvNum").setText(QStringLiteral("0"));
-    d->click(QStringLiteral("Image4"));
-    EXPECT_EQ(d.ctl("txtInvNum").text(), QStringLiteral("-1"));
-    EXPECT_TRUE(d.seam.messages().isEmpty());
-}
-
-TEST(SmallCommands, EnterReadsTheNumberAndPressesTheFocusedButton)
-{
-    Desk d;
-    d.ctl("txtDBLocation").setText(QStringLiteral("/nonexistent/nvship"));
-    QTest::keyClick(d->panel().txtInvNum, Qt::Key_Return);
-    EXPECT_EQ(d.lastText(), QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת")) << "Enter ran the read";
-    d.ctl("txtInvNum").setText(QString());
-    QTest::keyClick(d->panel().PrintButt, Qt::Key_Return);
-    EXPECT_EQ(d.lastText(), QStringLiteral("לא הוקלד מספר מסמך"));
-}
-
-TEST(SmallCommands, ARefusalLeavesNoWorkingTextOnTheStatusLine)
-{
-    Desk d;
-    d.ctl("txtDBLocation").setText(QStringLiteral("/nonexistent/nvship"));
-    d->click(QStringLiteral("ShowTransButt"));
-    EXPECT_EQ(d->panel().Message1->text(), QString()) << "not \"בודק מחיצות והגדרות\" after the refusal";
-}
-
-TEST(Panel, ControlsThatCountOnlyWhileTheirBoxSaysSoAreDisabledOtherwise)
+TEST(Panel, BoxesThatCountOnlyWhileTheirBoxSaysSoDatesAndProgress)
 {
     Desk d;
     Panel &p = d->panel();
@@ -138,49 +105,81 @@ TEST(Panel, ControlsThatCountOnlyWhileTheirBoxSaysSoAreDisabledOtherwise)
     EXPECT_FALSE(p.txtBoxesFrom->isEnabled());
     p.cmbBoxesFrom->setCurrentIndex(3);
     EXPECT_TRUE(p.txtBoxesFrom->isEnabled());
-}
 
-TEST(Panel, DatesReadDayFirstInAHebrewCalendarFromSunday)
-{
-    Desk d;
-    QDateEdit *from = d->panel().dtFromDate1;
+    QDateEdit *from = p.dtFromDate1;
+    QCalendarWidget *calendar = from->calendarWidget();
     from->setDate(QDate(2026, 12, 8));
     EXPECT_EQ(from->text(), QStringLiteral("08/12/2026")) << "the right-to-left window must not turn the parts round";
-    EXPECT_EQ(from->calendarWidget()->firstDayOfWeek(), Qt::Sunday);
-    EXPECT_EQ(from->calendarWidget()->locale().language(), QLocale::Hebrew);
-    EXPECT_EQ(from->calendarWidget()->weekdayTextFormat(Qt::Friday), from->calendarWidget()->weekdayTextFormat(Qt::Saturday))
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(calendar->locale().language(), QLocale::Hebrew);
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Friday), calendar->weekdayTextFormat(Qt::Saturday))
         << "the week ends on Friday and Saturday";
-    EXPECT_NE(from->calendarWidget()->weekdayTextFormat(Qt::Sunday), from->calendarWidget()->weekdayTextFormat(Qt::Saturday));
+    EXPECT_NE(calendar->weekdayTextFormat(Qt::Sunday), calendar->weekdayTextFormat(Qt::Saturday));
+
+    p.setProgress(0.5);
+    EXPECT_EQ(p.ProgressFill->width(), p.ProgressFrame->width() / 2);
+    EXPECT_EQ(p.ProgressFill->geometry().right(), p.ProgressFrame->width() - 1) << "the bar fills from the right";
 }
 
-TEST(Panel, TheProgressBarFillsFromTheRight)
+TEST(SmallCommands, DocumentNumberSteps)
+{
+    Desk d;
+    const struct {
+        const char *start, *button, *result;
+    } steps[] = {{"9", "Image5", "10"}, {"9", "Image4", "8"}, {"A12", "Image5", "A12"}, {"0", "Image4", "-1"}};
+    for (const auto &s : steps) {
+        d.ctl("txtInvNum").setText(QString::fromLatin1(s.start));
+        d->click(QString::fromLatin1(s.button));
+        EXPECT_EQ(d.ctl("txtInvNum").text(), QString::fromLatin1(s.result)) << s.start << " " << s.button;
+    }
+    EXPECT_TRUE(d.seam.messages().isEmpty());
+}
+
+TEST(SmallCommands, EnterReadsTheNumberPressesTheFocusedButtonAndARefusalClearsTheStatus)
+{
+    Desk d;
+    d.ctl("txtDBLocation").setText(QStringLiteral("/nonexistent/nvship"));
+    QTest::keyClick(d->panel().txtInvNum, Qt::Key_Return);
+    EXPECT_EQ(d.lastText(), QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת")) << "Enter ran the read";
+    EXPECT_EQ(d->panel().Message1->text(), QString()) << "not \"בודק מחיצות והגדרות\" after the refusal";
+    d.ctl("txtInvNum").setText(QString());
+    QTest::keyClick(d->panel().PrintButt, Qt::Key_Return);
+    EXPECT_EQ(d.lastText(), QStringLiteral("לא הוקלד מספר מסמך"));
+}
+
+TEST(SmallCommands, EnableButtonsStopAndTheCarrierSettingsPath)
 {
     Desk d;
     Panel &p = d->panel();
-    p.setProgress(0.5);
-    EXPECT_EQ(p.ProgressFill->width(), p.ProgressFrame->width() / 2);
-    EXPECT_EQ(p.ProgressFill->geometry().right(), p.ProgressFrame->width() - 1);
-}
-
-TEST(SmallCommands, EnableButtonsTouchesOnlyTheTwoButtons)
-{
-    Desk d;
     d->EnableButtons(false);
-    EXPECT_FALSE(d->panel().ExcelButt->isEnabled());
-    EXPECT_FALSE(d->panel().PrintButt->isEnabled());
-    EXPECT_TRUE(d->panel().ShowTransButt->isEnabled());
-    EXPECT_TRUE(d->panel().cmdLog->isEnabled());
+    EXPECT_FALSE(p.ExcelButt->isEnabled() || p.PrintButt->isEnabled());
+    EXPECT_TRUE(p.ShowTransButt->isEnabled() && p.cmdLog->isEnabled()) << "only the two buttons";
     d->EnableButtons(true);
-    EXPECT_TRUE(d->panel().PrintButt->isEnabled());
+    EXPECT_TRUE(p.PrintButt->isEnabled());
+
+    EXPECT_FALSE(d->StopRequested());
+    d->click(QStringLiteral("CmdStop"));
+    EXPECT_TRUE(d->StopRequested());
+    EXPECT_EQ(p.Message1->text(), QStringLiteral("קריאת הנתונים הופסקה"));
+
+    // The log path is fixed by the first opening, the folder follows the box.
+    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\first"));
+    d->click(QStringLiteral("cmdCarrier"));
+    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\second"));
+    d->click(QStringLiteral("cmdCarrier"));
+    EXPECT_EQ(d->DBFolder(), QStringLiteral("c:\\second"));
+    EXPECT_EQ(d->PermDBFile(), QStringLiteral("c:\\first\\nvship.ndb"));
 }
 
-TEST(SmallCommands, StopSetsTheFlagAndSaysSo)
+TEST(SmallCommands, ATestLabelThatCannotPrintSaysWhyUnderFault)
 {
     Desk d;
-    EXPECT_FALSE(d->StopRequested);
-    d->click(QStringLiteral("CmdStop"));
-    EXPECT_TRUE(d->StopRequested);
-    EXPECT_EQ(d->panel().Message1->text(), QStringLiteral("קריאת הנתונים הופסקה"));
+    d->panel().cmbPrinter->addItem(QStringLiteral("No_Such_Printer"));
+    d->panel().cmbPrinter->setCurrentIndex(0);
+    ASSERT_TRUE(d->click(QStringLiteral("cmdTestLabel")));
+    ASSERT_EQ(d.seam.messages().size(), 1);
+    EXPECT_EQ(d.lastTitle(), QStringLiteral("תקלה"));
+    EXPECT_EQ(d.seam.messages()[0].flags, 16);
 }
 
 TEST(SmallCommands, LogoPictureDialog)
@@ -199,22 +198,11 @@ TEST(SmallCommands, LogoPictureDialog)
     EXPECT_TRUE(d.seam.messages().isEmpty());
 }
 
-TEST(SmallCommands, CarrierSettingsFixTheLogPathOnce)
+TEST(PublicProperties, PlainStoredValuesAndTheDefaultCompanyInCapitalsMakesNoConnection)
 {
-    Desk d;
-    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\first"));
-    d->click(QStringLiteral("cmdCarrier"));
-    EXPECT_EQ(d->DBFolder, QStringLiteral("c:\\first"));
-    EXPECT_EQ(d->PermDBFile, QStringLiteral("c:\\first\\nvship.ndb"));
-    d.ctl("txtDBLocation").setText(QStringLiteral("c:\\second"));
-    d->click(QStringLiteral("cmdCarrier"));
-    EXPECT_EQ(d->DBFolder, QStringLiteral("c:\\second"));
-    EXPECT_EQ(d->PermDBFile, QStringLiteral("c:\\first\\nvship.ndb"));
-}
-
-TEST(PublicProperties, PlainStoredValues)
-{
-    Desk d;
+    Desk d([](MemorySettingsStore &s) { put(s, {{"ConnDataBase", "NORVAK02"}}); });
+    EXPECT_EQ(d->panel().cmbCarrier->count(), 0);
+    EXPECT_TRUE(d.seam.messages().isEmpty());
     EXPECT_EQ(d->PubITMLocation(), 0);
     EXPECT_TRUE(d->PubSearchBy().isEmpty());
     EXPECT_FALSE(d->PubSearchValue().isValid());
@@ -231,13 +219,6 @@ TEST(PublicProperties, PlainStoredValues)
     EXPECT_EQ(d->PubSearchValue().value<QObject *>(), d.card.get());
 }
 
-TEST(StartUp, DefaultCompanyInCapitalsMakesNoConnection)
-{
-    Desk d([](MemorySettingsStore &s) { s.save(QStringLiteral("NVSHIP"), QStringLiteral("Params"), QStringLiteral("ConnDataBase"), QStringLiteral("NORVAK02")); });
-    EXPECT_EQ(d->panel().cmbCarrier->count(), 0);
-    EXPECT_TRUE(d.seam.messages().isEmpty());
-}
-
 // ---- the shipping log from the panel
 
 struct LogCommands : ::testing::Test {
@@ -250,37 +231,32 @@ struct LogCommands : ::testing::Test {
     }
 };
 
-TEST_F(LogCommands, InitialisationCreatesAndUpgrades)
-{
-    desk.ctl("txtDBLocation").setText(dir.path());
-    desk->click(QStringLiteral("cmdInitSystem"));
-    EXPECT_EQ(desk.lastText(), QStringLiteral("איתחול המערכת הסתיים"));
-    EXPECT_EQ(desk.lastTitle(), QStringLiteral("הודעה"));
-    EXPECT_EQ(desk->PermDBFile, localdb::logPathFor(dir.path()));
-    EXPECT_EQ(fields(QStringLiteral("tDocs")), 38);
-    EXPECT_EQ(fields(QStringLiteral("tCarrier")), 11);
-}
-
-TEST_F(LogCommands, CheckOnlyCreatesWithoutUpgrading)
+TEST_F(LogCommands, CheckingCreatesWithoutUpgradingAndInitialisingUpgrades)
 {
     desk.ctl("txtDBLocation").setText(dir.path());
     EXPECT_TRUE(desk->InitSystem(true));
     EXPECT_EQ(fields(QStringLiteral("tDocs")), 37);
     EXPECT_EQ(fields(QStringLiteral("tCarrier")), 10);
     EXPECT_TRUE(desk.seam.messages().isEmpty());
+    desk->click(QStringLiteral("cmdInitSystem"));
+    EXPECT_EQ(desk.lastText(), QStringLiteral("איתחול המערכת הסתיים"));
+    EXPECT_EQ(desk.lastTitle(), QStringLiteral("הודעה"));
+    EXPECT_EQ(desk->PermDBFile(), localdb::logPathFor(dir.path()));
+    EXPECT_EQ(fields(QStringLiteral("tDocs")), 38);
+    EXPECT_EQ(fields(QStringLiteral("tCarrier")), 11);
 }
 
 TEST_F(LogCommands, EmptyFolderIsRefusedWithoutTouchingThePath)
 {
     desk.ctl("txtDBLocation").setText(QString());
-    desk->PermDBFile = QStringLiteral("kept");
+    desk->setPermDBFile(QStringLiteral("kept"));
     EXPECT_FALSE(desk->InitSystem(false));
     EXPECT_EQ(desk.lastText(), QStringLiteral("לא הוגדרה מחיצת הגדרות"));
     EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));
     desk->click(QStringLiteral("cmdUpgrade"));
     EXPECT_EQ(desk.seam.messages().size(), 2);
     EXPECT_EQ(desk.lastText(), QStringLiteral("לא הוגדרה מחיצת הגדרות"));
-    EXPECT_EQ(desk->PermDBFile, QStringLiteral("kept"));
+    EXPECT_EQ(desk->PermDBFile(), QStringLiteral("kept"));
 }
 
 TEST_F(LogCommands, UpgradeNeverCreatesAndAlwaysSaysItFinished)
@@ -290,7 +266,7 @@ TEST_F(LogCommands, UpgradeNeverCreatesAndAlwaysSaysItFinished)
     ASSERT_EQ(desk.seam.messages().size(), 2);
     EXPECT_EQ(desk.seam.messages()[0].text, QStringLiteral("בסיס הנתונים אינו נמצא"));
     EXPECT_EQ(desk.seam.messages()[1].text, QStringLiteral("שידרוג המערכת הסתיים"));
-    EXPECT_TRUE(desk->PermDBFile.isEmpty());
+    EXPECT_TRUE(desk->PermDBFile().isEmpty());
     EXPECT_FALSE(fs::fileExists(localdb::logPathFor(dir.path())));
 }
 
@@ -300,7 +276,7 @@ TEST_F(LogCommands, MissingFolderFailsWithAFaultAndLeavesNothing)
     EXPECT_FALSE(desk->InitSystem(false)) << "a log that could not be made is no success";
     ASSERT_EQ(desk.seam.messages().size(), 1) << "reported once, by the routine that failed";
     EXPECT_EQ(desk.seam.messages()[0].title, QStringLiteral("תקלה"));
-    EXPECT_TRUE(desk->PermDBFile.isEmpty());
+    EXPECT_TRUE(desk->PermDBFile().isEmpty());
 }
 
 TEST_F(LogCommands, ResetAsksFirstAndNoChangesNothing)
@@ -312,24 +288,15 @@ TEST_F(LogCommands, ResetAsksFirstAndNoChangesNothing)
     EXPECT_EQ(desk.seam.messages()[0].text, QStringLiteral("להתחיל באיפוס???"));
     EXPECT_EQ(desk.seam.messages()[0].flags, 36);
     EXPECT_EQ(desk.seam.messages()[0].title, QStringLiteral("שימו לב"));
-
     desk->click(QStringLiteral("cmdDelLog")); // Yes, but no log yet
     EXPECT_EQ(desk.lastText(), QStringLiteral("לא נמצא יומן העברות"));
-}
-
-TEST_F(LogCommands, ATextBoxHasNoCommand)
-{
-    EXPECT_FALSE(desk->click(QStringLiteral("txtInvNum"))) << "a text box has no command";
 }
 
 // The engine's and the ERP driver's English comes under a Hebrew sentence
 // that says what failed; the desk's own Hebrew stays as it is.
 TEST_F(LogCommands, EngineAndErpFaultsAreSaidUnderWhatFailed)
 {
-    QFile notALog(fs::nativePath(localdb::logPathFor(dir.path())));
-    ASSERT_TRUE(notALog.open(QIODevice::WriteOnly));
-    notALog.write(QByteArray(4096, 'x'));
-    notALog.close();
+    writeBytes(fs::nativePath(localdb::logPathFor(dir.path())), QByteArray(4096, 'x'));
     desk.ctl("txtDBLocation").setText(dir.path());
     desk->click(QStringLiteral("cmdInitSystem"));
     ASSERT_FALSE(desk.seam.messages().isEmpty());
@@ -339,8 +306,8 @@ TEST_F(LogCommands, EngineAndErpFaultsAreSaidUnderWhatFailed)
     EXPECT_FALSE(logFault[1].isEmpty());
 
     desk.seam.clear();
-    desk->ConnServer = erp::DemoServer;
-    desk->ConnDataBase = QStringLiteral("NOSUCHCO");
+    desk->setConnServer(erp::DemoServer);
+    desk->setConnDataBase(QStringLiteral("NOSUCHCO"));
     desk.ctl("cmbDocType").setListIndex(0);
     desk->click(QStringLiteral("ImgLast"));
     EXPECT_EQ(desk.lastTitle(), QStringLiteral("שגיאה"));

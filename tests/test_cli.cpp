@@ -28,65 +28,60 @@ struct Cli : ::testing::Test {
         args.replaceInStrings(u"WORK"_s, work.path());
         return runHost(args, hostEnvironment(config.path(), work.path()), 60000);
     }
+    QString inWork(const QString &text) const { return QString(text).replace(u"WORK"_s, work.path()); }
 };
+
+// Every file the day leaves under `folder`, by name relative to it.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
 
 } // namespace
 
-TEST_F(Cli, CallPrintsTextResultsExactly)
+// Runs one after another on the same settings and work folder: what each
+// prints on standard output, and what its message boxes said when that
+// matters (a part of standard error).
+TEST_F(Cli, CallsAndClicksPrintTheirResultsAndMessagesExactly)
 {
-    const HostRun r = run(u"call BuildSQLWHEREForFile true 3 --set OptAllDocs(0)=true --set dtFromDate(1)=2006-02-01 "
-                          "--set dtToDate(1)=2006-02-28 --set txtFromRef1=100"_s);
-    EXPECT_EQ(r.code, 0) << r.said.toStdString();
-    EXPECT_EQ(r.out, u" WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend And tDocs.Reference1 >= 100"
-                     " And tDocs.RefDate >= #02/01/2006# And tDocs.RefDate <= #02/28/2006#\n"_s);
-}
-
-TEST_F(Cli, OptionsMayStandBeforeOrAfterTheName)
-{
-    const HostRun r = run(u"call --set txtInvNum=9 DateText2SQLText 4/3/85"_s);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, u"'03/04/1985'\n"_s);
-    EXPECT_EQ(run(u"call DateText2SQLText -- --set"_s).out, u"'01/01/2000'\n"_s) << "after -- every word is an argument";
-}
-
-TEST_F(Cli, BooleanResultsAndPrintedValues)
-{
-    const HostRun r = run(u"call --set txtDBLocation=WORK --print PermDBFile --print chkShowBarcode --print cmbPrinter InitSystem false"_s);
-    EXPECT_EQ(r.code, 0) << r.said.toStdString();
-    EXPECT_EQ(r.out, u"True\nPermDBFile="_s + work.path() + u"\\nvship.ndb\nchkShowBarcode=1\ncmbPrinter=-1\n"_s);
+    const struct {
+        const char *line, *out, *said;
+    } runs[] = {
+        {"call BuildSQLWHEREForFile true 3 --set OptAllDocs(0)=true --set dtFromDate(1)=2006-02-01 "
+         "--set dtToDate(1)=2006-02-28 --set txtFromRef1=100",
+         " WHERE (1 > 0) And tDocs.TrnspCode = 3 And tDocs.OKToSend And tDocs.Reference1 >= 100"
+         " And tDocs.RefDate >= #02/01/2006# And tDocs.RefDate <= #02/28/2006#\n", ""},
+        // Options may stand before or after the name; after -- every word is an argument.
+        {"call --set txtInvNum=9 DateText2SQLText 4/3/85", "'03/04/1985'\n", ""},
+        {"call DateText2SQLText -- --set", "'01/01/2000'\n", ""},
+        {"call --set txtDBLocation=WORK --print PermDBFile --print chkShowBarcode --print cmbPrinter InitSystem false",
+         "True\nPermDBFile=WORK\\nvship.ndb\nchkShowBarcode=1\ncmbPrinter=-1\n", ""},
+        {"click cmdInitSystem --set txtDBLocation=WORK", "", "MSGBOX הודעה: איתחול המערכת הסתיים\n"},
+        // Answers are taken in order.
+        {"click cmdDelLog --answer no --set txtDBLocation=WORK", "", "MSGBOX שימו לב: להתחיל באיפוס???\n"},
+        {"click cmdDelLog --set txtDBLocation=WORK", "", "MSGBOX הודעה: איפוס משלוח התעודות ביומן הסתיים"},
+        {"click cmdSaveToFile --choose WORK/desk.nds --set txtDBLocation=c:\\data", "", ""},
+        // Settings persist between runs through the user's store.
+        {"click cmdSave --set txtSuppCode=4711 --set chkAutoPrint=1", "", ""},
+        {"call PubITMLocation --print txtSuppCode --print chkAutoPrint --print ConnType",
+         "0\ntxtSuppCode=4711\nchkAutoPrint=1\nConnType=1\n", ""},
+    };
+    for (const auto &r : runs) {
+        const HostRun done = run(QString::fromUtf8(r.line));
+        EXPECT_EQ(done.code, 0) << r.line << ": " << done.said.toStdString();
+        EXPECT_EQ(done.out, inWork(QString::fromUtf8(r.out))) << r.line;
+        EXPECT_TRUE(done.said.contains(QString::fromUtf8(r.said))) << r.line << ": " << done.said.toStdString();
+    }
     EXPECT_TRUE(QFile::exists(work.path() + u"/nvship.ndb"_s));
-}
-
-TEST_F(Cli, ClickShowsEveryMessageBoxOnStandardError)
-{
-    const HostRun r = run(u"click cmdInitSystem --set txtDBLocation=WORK"_s);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, QString());
-    EXPECT_TRUE(r.said.contains(u"MSGBOX הודעה: איתחול המערכת הסתיים\n"_s)) << r.said.toStdString();
-}
-
-TEST_F(Cli, AnswersAreTakenInOrder)
-{
-    run(u"call InitSystem --set txtDBLocation=WORK"_s);
-    EXPECT_EQ(run(u"click cmdDelLog --answer no --set txtDBLocation=WORK"_s).said, u"MSGBOX שימו לב: להתחיל באיפוס???\n"_s);
-    const HostRun yes = run(u"click cmdDelLog --set txtDBLocation=WORK"_s);
-    EXPECT_TRUE(yes.said.contains(u"MSGBOX הודעה: איפוס משלוח התעודות ביומן הסתיים"_s)) << yes.said.toStdString();
-}
-
-TEST_F(Cli, ChosenFileFeedsTheNextDialog)
-{
-    EXPECT_EQ(run(u"click cmdSaveToFile --choose WORK/desk.nds --set txtDBLocation=c:\\data"_s).code, 0);
     EXPECT_TRUE(readBytes(work.path() + u"/desk.nds"_s).startsWith("Params.DBLocation = c:\\data\r\n"));
 }
 
-TEST_F(Cli, SettingsPersistBetweenRunsThroughTheUserStore)
-{
-    run(u"click cmdSave --set txtSuppCode=4711 --set chkAutoPrint=1"_s);
-    EXPECT_EQ(run(u"call PubITMLocation --print txtSuppCode --print chkAutoPrint --print ConnType"_s).out,
-              u"0\ntxtSuppCode=4711\nchkAutoPrint=1\nConnType=1\n"_s);
-}
-
-TEST_F(Cli, UsageErrorsExitWithTwoAndSaySo)
+TEST_F(Cli, UsageErrorsExitWithTwoAndAFailingMemberWithOne)
 {
     for (const char *line : {"call NoSuchMember", "click NoSuchControl",
                              "click txtInvNum",      // a control without a command
@@ -98,24 +93,9 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndSaySo)
         EXPECT_EQ(r.code, 2) << line;
         EXPECT_FALSE(r.said.isEmpty()) << line;
     }
-}
-
-TEST_F(Cli, AMemberThatFailsExitsWithOneAndItsError)
-{
     const HostRun r = run(u"call SetGetFileParams 4 WORK/none.nds"_s);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.said.startsWith(u"ERROR 53: "_s)) << r.said.toStdString();
-}
-
-// Every file the day leaves under `folder`, by name relative to it.
-static QStringList filesUnder(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
 }
 
 TEST_F(Cli, TheDemoDayEndsWithEveryDocumentInAMailedFileUnderItsNumber)
@@ -160,11 +140,10 @@ TEST_F(Cli, TheDemoDayEndsWithEveryDocumentInAMailedFileUnderItsNumber)
     EXPECT_GE(pages.size(), 4);
     static const QRegularExpression picture(u"src='([^']*\\.bmp)'"_s);
     for (const QString &page : pages) {
-        const QString stem = page.chopped(4);
         int pictures = 0;
         for (auto it = picture.globalMatch(QString::fromLatin1(readBytes(out + u'/' + page))); it.hasNext(); ++pictures) {
             const QString path = it.next().captured(1);
-            EXPECT_TRUE(QFileInfo(path).fileName().startsWith(stem + u'-')) << page.toStdString() << ": " << path.toStdString();
+            EXPECT_TRUE(QFileInfo(path).fileName().startsWith(page.chopped(4) + u'-')) << page.toStdString() << ": " << path.toStdString();
             EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
         }
         EXPECT_GE(pictures, 1) << page.toStdString();

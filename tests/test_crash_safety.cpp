@@ -317,7 +317,7 @@ struct KilledDispatch : ::testing::Test {
             ASSERT_TRUE(QDir().mkpath(d));
         desk.ctl("txtDBLocation").setText(dir.path());
         ASSERT_TRUE(desk->InitSystem(false));
-        log = desk->PermDBFile;
+        log = desk->PermDBFile();
         for (int code : DispatchCarriers) {
             ASSERT_TRUE(QDir().mkpath(folder(code)));
             QVariantMap c = dispatchingCarrier(code, folder(code), u"carrier%1@carriers.example"_s.arg(code));

@@ -75,7 +75,7 @@ struct Day : ::testing::Test {
     // Each carrier the scan brought sends to a folder and an address of its own.
     void setUpCarriers()
     {
-        db::Database d = db::Database::open((*desk)->PermDBFile);
+        db::Database d = db::Database::open((*desk)->PermDBFile());
         db::Recordset r = d.openRecordset(u"Select * From tCarrier"_s);
         for (; !r.eof(); r.moveNext()) {
             const int code = r.value(u"TrnspCode"_s).toInt();
@@ -120,7 +120,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
 {
     // Morning: the log, the carriers, the default carrier.
     click("cmdInitSystem");
-    ASSERT_FALSE((*desk)->PermDBFile.isEmpty()) << faults().toStdString();
+    ASSERT_FALSE((*desk)->PermDBFile().isEmpty()) << faults().toStdString();
     click("cmdReadTrnsp");
     setUpCarriers();
     ASSERT_EQ(mailTo.keys(), (QList<int>{1, 2, 3, 4, 5})) << "every carrier of the ERP";
@@ -135,7 +135,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     readAndLabel(1, 5001);
     ASSERT_EQ(faults(), QString());
 
-    const QList<SentDoc> labelled = documentsOf((*desk)->PermDBFile);
+    const QList<SentDoc> labelled = documentsOf((*desk)->PermDBFile());
     ASSERT_EQ(labelled.size(), 4);
     QSet<QString> codes;
     for (const SentDoc &d : labelled) {
@@ -169,7 +169,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     ASSERT_EQ(faults(), QString());
     EXPECT_EQ(desk->lastText(), test::closingMessage(u"127.0.0.1"_s));
 
-    const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile);
+    const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile());
     QMap<int, QSet<int>> refsByCarrier;
     for (const SentDoc &d : sent) {
         ASSERT_GT(d.fileNum, 0) << d.type << "/" << d.ref << " is marked as sent";

@@ -51,7 +51,7 @@ struct Dispatch : ::testing::Test {
         Panel &p = card->panel();
         p.txtDBLocation->setText(dir.path());
         ASSERT_TRUE(card->InitSystem(false));
-        log = card->PermDBFile;
+        log = card->PermDBFile();
         p.cmbFileType->setCurrentIndex(0);
         p.txtSmtpServer->setText(QStringLiteral("127.0.0.1"));
         p.txtSmtpPort->setText(QString::number(test::mailServerPort()));

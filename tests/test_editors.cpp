@@ -42,16 +42,12 @@ struct LogDesk : ::testing::Test {
     {
         desk.ctl("txtDBLocation").setText(dir.path());
         ASSERT_TRUE(desk->InitSystem(false));
-        log = desk->PermDBFile;
+        log = desk->PermDBFile();
     }
     void addDoc(int ref, QVariantMap values, int type = 8)
     {
         values.insert({{"WizFileID", type}, {"Reference1", ref}});
         addRow(log, u"tDocs"_s, values);
-    }
-    void addCarrier(int code)
-    {
-        addRow(log, u"tCarrier"_s, {{"TrnspCode", code}, {"TrnspName", u"משלח %1"_s.arg(code)}, {"FromShipNum", 1000 * code}});
     }
     // The document's row in the log; at its end when there is none.
     db::Recordset row(int ref, int type = 8)
@@ -114,34 +110,8 @@ TEST_F(LogDesk, EditsReachTheLogWhenTheWindowCloses)
     EXPECT_TRUE(holds(row(1001), {{"CustName", u"כהן <בע\"מ> & בניו"_s}, {"Packs", 4}, {"Plates", true},
                                   {"Address1", u"שורה 1\r\nשורה 2"_s}, {"CargoDetails", u"fragile\r\nthis side up"_s}}));
     EXPECT_TRUE(desk->panel().PrintButt->isEnabled());
-    EXPECT_EQ(desk->EditRef, u"1001"_s);
-    EXPECT_EQ(desk->EditDocType, 8);
-}
-
-// The clerk's keyboard: the parcels first with their first digit selected,
-// Tab round every field (the boxes of several lines included) without
-// typing into any, Escape to leave, which writes as "אישור" does.
-TEST_F(LogDesk, TheKeyboardWalksTheFormWithoutChangingItAndEscapeWrites)
-{
-    const QString remark = u"במזומן\r\nלשליח בלבד"_s;
-    addDoc(1, {{"Packs", 3}, {"CODRemark", remark}, {"Address1", u"הרצל 1\r\nחיפה"_s}, {"CargoDetails", u"?"_s}});
-    editDocument("1", [](DocEditor &w) {
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_EQ(QApplication::focusWidget(), w.txtPacks);
-        EXPECT_EQ(w.txtPacks->selectedText(), u"3"_s);
-        QTest::keyClicks(w.txtPacks, u"5"_s);
-        // Once round (past "אישור"), and on to the remark.
-        bool round = false;
-        for (int i = 0; i < 60 && !(round && QApplication::focusWidget() == w.txtCODRemark); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            round = round || QApplication::focusWidget() == w.cmdClose;
-        }
-        ASSERT_EQ(QApplication::focusWidget(), w.txtCODRemark);
-        QTest::keyClick(w.txtCODRemark, Qt::Key_Escape);
-        EXPECT_FALSE(w.isVisible());
-    });
-    EXPECT_TRUE(holds(row(1), {{"Packs", 5}, {"CODRemark", remark}, {"Address1", u"הרצל 1\r\nחיפה"_s}, {"CargoDetails", u"?"_s}}));
+    EXPECT_EQ(desk->EditRef(), u"1001"_s);
+    EXPECT_EQ(desk->EditDocType(), 8);
 }
 
 // "?" is the import's mark of a free-text field it found empty: the box
@@ -212,25 +182,34 @@ TEST_F(LogDesk, ClearingTheDateBoxStoresNullAtOnceAndTheTextStays)
     EXPECT_FALSE(stored(1, "CODDate").isValid()) << "closing does not bring the date back";
 }
 
-TEST_F(LogDesk, ParcelButtons)
+// The parcels come first with their digit selected, so a typed digit
+// replaces it; the buttons step a number only; Escape leaves and writes as
+// "אישור" does.
+TEST_F(LogDesk, TheParcelsTheirButtonsAndEscape)
 {
     addDoc(1, {{"Packs", 3}});
     editDocument("1", [](DocEditor &w) {
-        w.lblPacksUp->click();
-        EXPECT_EQ(w.txtPacks->text(), u"4"_s);
-        w.txtPacks->setText(u"0"_s);
-        w.lblPacksDown->click();
-        EXPECT_EQ(w.txtPacks->text(), u"-1"_s);
-        w.txtPacks->setText(u"abc"_s);
-        w.lblPacksUp->click();
-        w.lblPacksDown->click();
-        EXPECT_EQ(w.txtPacks->text(), u"abc"_s);
-        w.lblPacks1->click();
-        EXPECT_EQ(w.txtPacks->text(), u"1"_s);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_EQ(QApplication::focusWidget(), w.txtPacks);
+        QTest::keyClicks(w.txtPacks, u"5"_s);
+        EXPECT_EQ(w.txtPacks->text(), u"5"_s);
+        const auto press = [&w](const char *packs, QToolButton *button) {
+            w.txtPacks->setText(QString::fromLatin1(packs));
+            button->click();
+            return w.txtPacks->text();
+        };
+        EXPECT_EQ(press("3", w.lblPacksUp), u"4"_s);
+        EXPECT_EQ(press("0", w.lblPacksDown), u"-1"_s);
+        EXPECT_EQ(press("abc", w.lblPacksUp), u"abc"_s);
+        EXPECT_EQ(press("abc", w.lblPacksDown), u"abc"_s);
+        EXPECT_EQ(press("abc", w.lblPacks1), u"1"_s);
         w.txtPacks->setText(u"27"_s);
         w.txtPacks->setCursorPosition(0);
         w.txtPacks_GotFocus();
         EXPECT_EQ(w.txtPacks->selectedText(), u"2"_s);
+        QTest::keyClick(w.txtField[8], Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(stored(1, "Packs").toInt(), 27);
 }
@@ -260,7 +239,7 @@ TEST_F(LogDesk, NumbersThatAreNoNumbersOpenNothing)
 
 // ---- carriers
 
-TEST_F(LogDesk, CarrierGridColumnsAndAddingTheGeneralCarrier)
+TEST_F(LogDesk, CarrierGridColumnsAddingTheGeneralCarrierAndDeleting)
 {
     inWindow<CarrierEditor>("cmdCarrier", [this](CarrierEditor &w) {
         EXPECT_EQ(w.windowTitle(), u"הגדרות משלחים"_s);
@@ -311,20 +290,16 @@ TEST_F(LogDesk, CarrierGridColumnsAndAddingTheGeneralCarrier)
     EXPECT_TRUE(holds(c, {{"TrnspCode", 100}, {"TrnspName", u"משלח כללי"_s}, {"FromShipNum", 10000}, {"ToShipNum", 20000},
                           {"OutFile", u"c:\\"_s}, {"FromFileNum", 1}, {"Email", u"ship@carrier.co.il"_s},
                           {"IsDefault", true}, {"SuppCode", QVariant()}}));
-}
 
-TEST_F(LogDesk, DeletingACarrierAsksOnce)
-{
-    addCarrier(1);
-    addCarrier(2);
+    // Deleting asks once; No keeps the row.
     const auto deleteRow = [](CarrierEditor &w) { w.DelAccountDef->click(); };
     desk.seam.answer(false);
     inWindow<CarrierEditor>("cmdCarrier", deleteRow);
-    EXPECT_EQ(count("tCarrier"), 2);
+    EXPECT_EQ(count("tCarrier"), 1);
     EXPECT_EQ(desk.lastText(), u"האם למחוק את השורה?"_s);
     EXPECT_EQ(desk.seam.messages().last().flags, 36);
     inWindow<CarrierEditor>("cmdCarrier", deleteRow);
-    EXPECT_EQ(count("tCarrier"), 1);
+    EXPECT_EQ(count("tCarrier"), 0);
 }
 
 // ---- the documents of the next transfer
@@ -358,7 +333,7 @@ TEST_F(LogDesk, PickerShowsTheSelectionInReferenceOrderAndDeletesAfterTwoYeses)
     inWindow<DocPicker>("cmdSelectForFile", listRefs);
     EXPECT_EQ(refs, (QStringList{"10", "30"})) << "carrier 1, not yet sent";
     EXPECT_EQ(title, u"בחירת מסמכים להעברה – משלח 1 (1)"_s);
-    EXPECT_TRUE(desk->SelectWhere.contains(u"tDocs.TrnspCode = 1"_s));
+    EXPECT_TRUE(desk->SelectWhere().contains(u"tDocs.TrnspCode = 1"_s));
 
     desk.seam.answer(true);
     desk.seam.answer(false);

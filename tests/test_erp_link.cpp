@@ -351,7 +351,7 @@ struct DemoDesk : ::testing::Test {
 
     void setDefaultCarrier(int code)
     {
-        db::Database db = db::Database::open(d->PermDBFile);
+        db::Database db = db::Database::open(d->PermDBFile());
         db.execute(u"UPDATE tCarrier SET IsDefault = True WHERE TrnspCode = %1"_s.arg(code));
     }
 };
@@ -394,8 +394,8 @@ TEST_F(DemoDesk, ReadingADocumentFromThePanel)
     d->click(u"ShowTransButt"_s);
     EXPECT_TRUE(d.seam.messages().isEmpty()) << d.lastText().toStdString();
     EXPECT_EQ(d->panel().Message1->text(), u"קריאת הנתונים הסתיימה"_s);
-    ASSERT_EQ(logCount(d->PermDBFile, u"tDocs"_s), 1);
-    EXPECT_EQ(logValue(d->PermDBFile, u"Select * From tDocs"_s, "TrnspCode").toInt(), 5);
+    ASSERT_EQ(logCount(d->PermDBFile(), u"tDocs"_s), 1);
+    EXPECT_EQ(logValue(d->PermDBFile(), u"Select * From tDocs"_s, "TrnspCode").toInt(), 5);
 
     // A number neither the ERP nor the log knows: said so by type and
     // number, with no editor to edit nothing in and no labels to print.
@@ -413,7 +413,7 @@ TEST_F(DemoDesk, ReadingADocumentFromThePanel)
     d->click(u"PrintButt"_s);
     EXPECT_EQ(d.lastText(), notFound);
     EXPECT_EQ(d->panel().Message1->text(), u"המסמך לא נמצא"_s) << "no run started";
-    EXPECT_EQ(logCount(d->PermDBFile, u"tDocs"_s), 1);
+    EXPECT_EQ(logCount(d->PermDBFile(), u"tDocs"_s), 1);
 }
 
 TEST_F(DemoDesk, ReadingWithoutALogOrAfterStop)
@@ -449,12 +449,12 @@ TEST_F(DemoDesk, TakeTheLastDocument)
 TEST(PanelCommands, AnEmptyUserSwitchesTheDeskToTheWindowsLogin)
 {
     Desk d;
-    d->ConnUID.clear();
-    d->ConnServer = u"nowhere"_s;
-    d->ConnDataBase = u"X"_s;
+    d->setConnUID(QString());
+    d->setConnServer(u"nowhere"_s);
+    d->setConnDataBase(u"X"_s);
     d.ctl("cmbDocType").setListIndex(0);
     d->click(u"ImgLast"_s);
-    EXPECT_EQ(d->ConnType, 3);
+    EXPECT_EQ(d->ConnType(), 3);
     EXPECT_EQ(d.lastTitle(), u"שגיאה"_s);
 }
 
@@ -526,15 +526,15 @@ TEST(LogonWindow, OkSavesTheFourTextsExactlyAndCancelNothing)
         d->click(u"CmdConnect"_s);
     };
     type(&sbo::LogonWindow::cmdCancel);
-    EXPECT_EQ(d->ConnServer, u"server"_s);
+    EXPECT_EQ(d->ConnServer(), u"server"_s);
     EXPECT_FALSE(d.store.read(u"NVSHIP"_s, u"Params"_s, u"ConnServer"_s).has_value());
 
-    d->ConnType = 2;
+    d->setConnType(2);
     type(&sbo::LogonWindow::cmdOK);
     EXPECT_EQ(d.seam.windowsShown().size(), 2);
-    EXPECT_EQ(d->ConnServer, u" srv\\sql "_s);
-    EXPECT_EQ(d->ConnPWD, u"p w"_s);
-    EXPECT_EQ(d->ConnType, 2);
+    EXPECT_EQ(d->ConnServer(), u" srv\\sql "_s);
+    EXPECT_EQ(d->ConnPWD(), u"p w"_s);
+    EXPECT_EQ(d->ConnType(), 2);
     const auto stored = [&](const char *k) { return d.store.read(u"NVSHIP"_s, u"Params"_s, QString::fromLatin1(k)); };
     EXPECT_EQ(stored("ConnServer"), u" srv\\sql "_s);
     EXPECT_EQ(stored("ConnPWD"), u"p w"_s);

@@ -53,7 +53,7 @@ TEST_F(LabelRun, WithoutAPrinterTheLabelsBecomeAPdfBesideThePage)
     EXPECT_TRUE(text.contains(QStringLiteral("Cohen <Ltd> & Sons"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("5000-02")));
     EXPECT_TRUE(message1().contains(QStringLiteral("nvprint1.pdf"))) << message1().toStdString();
-    EXPECT_TRUE(desk->WinDefPrinter.isEmpty());
+    EXPECT_TRUE(desk->WinDefPrinter().isEmpty());
     // The page was shown once, as the browser window showed it.
     ASSERT_EQ(desk.seam.windowsShown().size(), 1);
     EXPECT_TRUE(desk.seam.windowsShown().first().contains(QStringLiteral("nvprint1.htm")));

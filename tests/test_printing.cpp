@@ -57,7 +57,7 @@ struct Printing : LabelDesk {
 TEST_F(Printing, DefaultPrinterIsReadSwitchedAndSeenByOtherPrograms)
 {
     EXPECT_EQ(GetDefPrinter(), u"Office"_s);
-    EXPECT_EQ(desk->WinDefPrinter, u"Office"_s);
+    EXPECT_EQ(desk->WinDefPrinter(), u"Office"_s);
     QComboBox *list = desk->panel().cmbPrinter;
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->itemText(0), u"Label_Printer"_s);
@@ -152,7 +152,7 @@ TEST_F(Printing, ADeskKilledWhilePrintingLeavesTheDefaultForTheNextStartToPutBac
 
     Desk next;
     EXPECT_EQ(GetDefPrinter(), u"Office"_s);
-    EXPECT_EQ(next->WinDefPrinter, u"Office"_s) << "not the label printer the killed desk left";
+    EXPECT_EQ(next->WinDefPrinter(), u"Office"_s) << "not the label printer the killed desk left";
     EXPECT_FALSE(QFile::exists(state));
 
     // A desk still printing keeps its note; a desk starting meanwhile notes
@@ -160,7 +160,7 @@ TEST_F(Printing, ADeskKilledWhilePrintingLeavesTheDefaultForTheNextStartToPutBac
     SetDefPrinter(u"Label_Printer"_s);
     writeBytes(state, u"Printer=Office\r\nHost=%1\r\nPid=1\r\n"_s.arg(proc::hostName()).toLatin1());
     Desk meanwhile;
-    EXPECT_EQ(meanwhile->WinDefPrinter, u"Office"_s);
+    EXPECT_EQ(meanwhile->WinDefPrinter(), u"Office"_s);
     EXPECT_EQ(GetDefPrinter(), u"Label_Printer"_s);
     EXPECT_TRUE(QFile::exists(state));
     QFile::remove(state);

@@ -256,11 +256,11 @@ struct PrivateErp {
             writeBytes(ini, list + "\n" + QByteArray(list).replace("[PostgreSQL Unicode]", "[SQL Server]"));
         qputenv("ODBCSYSINI", QFile::encodeName(dir));
         qputenv("PGPORT", setting("PGPORT").toLatin1());
-        card.ConnServer = u"127.0.0.1"_s;
-        card.ConnUID = u"sa"_s;
-        card.ConnPWD = u"secret"_s;
-        card.ConnDataBase = u"TESTCO"_s;
-        card.ConnType = 1;
+        card.setConnServer(u"127.0.0.1"_s);
+        card.setConnUID(u"sa"_s);
+        card.setConnPWD(u"secret"_s);
+        card.setConnDataBase(u"TESTCO"_s);
+        card.setConnType(1);
     }
     bool sql(const QString &statements) const
     {
@@ -382,8 +382,8 @@ TEST_F(ErpFaults, ValuesTheLogCannotTakeAreRefusedByNameAndPasswordsWithSeparato
         EXPECT_TRUE(stored(ref, "DocID").isNull()) << "nothing of it is stored";
     }
     for (const auto &[user, password] : {std::pair{"brace", "se;c{r}et"}, std::pair{"opener", "{open"}}) {
-        desk->ConnUID = QString::fromLatin1(user);
-        desk->ConnPWD = QString::fromLatin1(password);
+        desk->setConnUID(QString::fromLatin1(user));
+        desk->setConnPWD(QString::fromLatin1(password));
         desk.seam.clear();
         desk.ctl("txtInvNum").setText(QString());
         ASSERT_TRUE(desk->click(u"ImgLast"_s));
@@ -421,7 +421,7 @@ struct RefusingQueue : FaultDesk {
     void SetUp() override
     {
         ASSERT_TRUE(onTestPrinters) << "no CUPS test server (fixture CupsServer)";
-        ASSERT_EQ(desk->WinDefPrinter, u"Office"_s);
+        ASSERT_EQ(desk->WinDefPrinter(), u"Office"_s);
         FaultDesk::SetUp();
     }
 };
@@ -510,7 +510,7 @@ TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
         MOUNT_OR_SKIP(m);
         desk.ctl("txtDBLocation").setText(disk);
         ASSERT_TRUE(desk->InitSystem(false));
-        log = desk->PermDBFile;
+        log = desk->PermDBFile();
         dispatching(3, North, out, u"north@carrier.example"_s);
         ready(3, 100, 3);
         mailTo(sink.port());
@@ -543,7 +543,7 @@ TEST_F(FolderFaults, AReadOnlyTemporaryFolderStopsTheLabelRunWithOneFault)
     EXPECT_TRUE(desk.seam.windowsShown().isEmpty()) << "no page to show";
     EXPECT_EQ(stored(700, "UPSCode").toString(), u"5000-01"_s) << "the number stays the document's";
     if (onTestPrinters) {
-        EXPECT_EQ(GetDefPrinter(), desk->WinDefPrinter);
+        EXPECT_EQ(GetDefPrinter(), desk->WinDefPrinter());
     }
 }
 
@@ -622,7 +622,7 @@ TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPictureP
             EXPECT_FALSE(name.contains(u".part"_s)) << name.toStdString() << " left taking the space";
         EXPECT_FALSE(QFile::exists(pdf())) << "no PDF passes for these labels'";
         if (onTestPrinters) {
-            EXPECT_EQ(GetDefPrinter(), desk->WinDefPrinter);
+            EXPECT_EQ(GetDefPrinter(), desk->WinDefPrinter());
         }
     }
 }

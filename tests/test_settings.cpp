@@ -3,6 +3,7 @@
 
 #include "PanelValues.h"
 #include "TestSupport.h"
+#include "common/Error.h"
 
 #include <QDateEdit>
 #include <QTabWidget>
@@ -18,30 +19,29 @@ TEST(FirstStart, EveryControlShowsItsDefaultAndTheConnectionTheirs)
                            {"txtFontSize", "9"}, {"txtLabFontSize(0)", "14"}, {"txtLabFontSize(3)", "14"},
                            {"txtInvNum", "184586"}, {"txtReadFromDate", "01/01/2009"}, {"chkSenderDetails", "1"},
                            {"chkShowBarcode", "1"}, {"chkEmailOK", "0"}, {"cmbPrinter", "-1"}, {"cmbFileType", "0"},
-                           {"cmbBoxesFrom", "0"}, {"cmbDocType", "0"}, {"cmbLabelFormat", "0"}}));
+                           {"cmbBoxesFrom", "0"}, {"cmbDocType", "0"}, {"cmbLabelFormat", "0"}, {"cmbLabelStock", "0"}}));
     // The stored dates are replaced by today at the end of start-up.
     EXPECT_EQ(d->panel().dtFromDate1->date(), QDate::currentDate());
     EXPECT_EQ(d->panel().dtToDate1->date(), QDate::currentDate());
     EXPECT_EQ(d->panel().MainTab->currentIndex(), 0);
-    EXPECT_EQ(d->CompanyDir, QStringLiteral("c:\\ntest"));
+    EXPECT_EQ(d->CompanyDir(), QStringLiteral("c:\\ntest"));
     EXPECT_TRUE(d.seam.messages().isEmpty());
 
-    EXPECT_EQ(d->ConnServer, QStringLiteral("server"));
-    EXPECT_EQ(d->ConnUID, QStringLiteral("sa"));
-    EXPECT_EQ(d->ConnPWD, QString());
-    EXPECT_EQ(d->ConnDataBase, QStringLiteral("norvak02"));
-    EXPECT_EQ(d->ConnType, 1);
+    EXPECT_EQ(d->ConnServer(), QStringLiteral("server"));
+    EXPECT_EQ(d->ConnUID(), QStringLiteral("sa"));
+    EXPECT_EQ(d->ConnPWD(), QString());
+    EXPECT_EQ(d->ConnDataBase(), QStringLiteral("norvak02"));
+    EXPECT_EQ(d->ConnType(), 1);
 }
 
 TEST(ConnectionValues, TypeIsTheStoredNumberPlusOne)
 {
-    Desk two([](MemorySettingsStore &s) { put(s, {{"ConnType", "2"}}); });
-    EXPECT_EQ(two->ConnType, 3);
+    Desk two([](MemorySettingsStore &s) { put(s, {{"ConnType", "2"}, {"ConnServer", " srv\\inst "}, {"ConnPWD", "p;w=d"}}); });
+    EXPECT_EQ(two->ConnType(), 3);
+    EXPECT_EQ(two->ConnServer(), QStringLiteral(" srv\\inst "));
+    EXPECT_EQ(two->ConnPWD(), QStringLiteral("p;w=d"));
     Desk junk([](MemorySettingsStore &s) { put(s, {{"ConnType", "x"}}); });
-    EXPECT_EQ(junk->ConnType, 0) << "an unreadable type keeps the variable's start value";
-    Desk stored([](MemorySettingsStore &s) { put(s, {{"ConnServer", " srv\\inst "}, {"ConnPWD", "p;w=d"}}); });
-    EXPECT_EQ(stored->ConnServer, QStringLiteral(" srv\\inst "));
-    EXPECT_EQ(stored->ConnPWD, QStringLiteral("p;w=d"));
+    EXPECT_EQ(junk->ConnType(), 0) << "an unreadable type keeps the variable's start value";
 }
 
 TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
@@ -49,14 +49,14 @@ TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
     MemorySettingsStore shared;
     const Texts panel = {{"txtDBLocation", "/srv/ship"}, {"chkEmailOK", "1"},          {"chkDriverTitle", "2"},
                          {"cmbFileType", "2"},           {"txtParam(8)", "קומה ב'"},   {"txtLabFontSize(0)", "11"},
-                         {"txtLabFontSize(3)", "16"},    {"cmbDocType", "5"}};
+                         {"txtLabFontSize(3)", "16"},    {"cmbDocType", "5"},        {"cmbLabelStock", "1"}};
     {
         ScriptedSeam seam;
         Card c(nullptr, CardServices{&seam, &shared});
         for (const auto &[name, value] : panel)
             setShown(c.control(QString::fromLatin1(name)), value);
         c.panel().dtToDate1->setDate(QDate(2026, 5, 17));
-        c.CompanyDir = QStringLiteral("/srv/company");
+        c.setCompanyDir(QStringLiteral("/srv/company"));
         ASSERT_TRUE(c.click(QStringLiteral("cmdSave")));
         EXPECT_TRUE(seam.messages().isEmpty());
     }
@@ -64,11 +64,12 @@ TEST(SaveAndLoad, EveryRowRoundTripsThroughTheStore)
     EXPECT_EQ(stored(shared, "dtToDate"), QStringLiteral("17/05/2026"));
     EXPECT_EQ(stored(shared, "SenderParam8"), QStringLiteral("קומה ב'"));
     EXPECT_EQ(stored(shared, "LabFontSize3"), QStringLiteral("16"));
+    EXPECT_EQ(stored(shared, "LabelStock"), QStringLiteral("1"));
 
     ScriptedSeam seam;
     Card again(nullptr, CardServices{&seam, &shared});
     EXPECT_TRUE(shows(again, panel));
-    EXPECT_EQ(again.CompanyDir, QStringLiteral("/srv/company"));
+    EXPECT_EQ(again.CompanyDir(), QStringLiteral("/srv/company"));
     EXPECT_EQ(again.panel().dtToDate1->date(), QDate::currentDate()) << "start-up puts today over the stored date";
 }
 
@@ -103,7 +104,7 @@ TEST(FailureRule, ARefusedValueOnSaveIsReportedAndEarlierRowsStaySaved)
         void save(const QString &a, const QString &s, const QString &k, const QString &v) override
         {
             if (k == QLatin1String("FontSize"))
-                throw Error(75, QStringLiteral("disk full"));
+                throw Error(err::PathFileAccess, QStringLiteral("disk full"));
             MemorySettingsStore::save(a, s, k, v);
         }
     } store;
@@ -122,7 +123,7 @@ TEST(Keys, NoKeyBeginsAnother)
     QStringList keys{QStringLiteral("CompanyDir")};
     for (const SettingRow &r : SettingRows())
         keys << r.key;
-    EXPECT_EQ(SettingRows().size(), 33);
+    EXPECT_EQ(SettingRows().size(), 34);
     for (const QString &a : keys)
         for (const QString &b : keys)
             EXPECT_TRUE(a == b || !b.startsWith(a)) << a.toStdString() << " begins " << b.toStdString();
