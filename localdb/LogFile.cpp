@@ -126,6 +126,14 @@ QString UpgradeDB(const QString &path, UiSeam &ui)
                     throw;
             }
         }
+        for (const db::IndexDef &index : docsNumberIndexes()) {
+            try {
+                d.appendIndex(QStringLiteral("tDocs"), index);
+            } catch (const Error &e) {
+                if (e.number() != err::IndexExists)
+                    throw;
+            }
+        }
         d.close();
         return path;
     } catch (const Error &e) {

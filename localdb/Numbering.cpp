@@ -34,6 +34,20 @@ double highestIssued(Database &d, const QString &where)
     return std::max(Field2Num(r.value(QStringLiteral("MaxNum"))), Field2Num(r.value(QStringLiteral("ToMaxNum"))));
 }
 
+// The highest number the carrier has issued, start or end of span: two
+// look-ups in the indexes the upgrade adds, where one query of both maxima
+// would read the carrier's every document.
+double highestOfCarrier(Database &d, const QString &carrier)
+{
+    auto highestOf = [&](const char *field) {
+        Recordset r = d.openRecordset(QStringLiteral("Select Max(%1) As MaxNum From tDocs Where TrnspCode = %2")
+                                          .arg(QLatin1String(field), carrier),
+                                      RecordsetType::Snapshot);
+        return r.eof() ? 0.0 : Field2Num(r.value(QStringLiteral("MaxNum")));
+    };
+    return std::max(highestOf("UPSNum"), highestOf("ToUPSNum"));
+}
+
 // The span a document's labels and transfer records use: one number per
 // parcel, so the next document starts above the last parcel's number. A
 // pallet carries its parcels' numbers too.
@@ -120,7 +134,7 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
         first = Field2Num(range.value(QStringLiteral("FromShipNum")));
         carrierName = NullToStr(range.value(QStringLiteral("TrnspName")));
     }
-    const double highest = highestIssued(d, QStringLiteral(" Where TrnspCode = ") + c);
+    const double highest = highestOfCarrier(d, c);
     const double next = highest == 0 ? first : highest + 1;
 
     Recordset row = d.openRecordset(QStringLiteral("Select * From tDocs Where ") + w, RecordsetType::Dynaset);

@@ -87,4 +87,12 @@ db::TableDef carrierTableAsCreated()
 db::FieldDef carrierIsDefaultField() { return f("IsDefault", FieldType::Boolean); }
 db::FieldDef docsCityField() { return f("City", FieldType::Text, 100); }
 
+QList<db::IndexDef> docsNumberIndexes()
+{
+    return {
+        {QStringLiteral("CarrierNumbers"), {QStringLiteral("TrnspCode"), QStringLiteral("UPSNum")}, false, false},
+        {QStringLiteral("CarrierSpans"), {QStringLiteral("TrnspCode"), QStringLiteral("ToUPSNum")}, false, false},
+    };
+}
+
 } // namespace nv::localdb

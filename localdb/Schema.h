@@ -18,5 +18,9 @@ db::TableDef carrierTableAsCreated();
 // The fields the upgrade adds, in the order it adds them.
 db::FieldDef carrierIsDefaultField();
 db::FieldDef docsCityField();
+// The indexes the upgrade adds to tDocs, so that a carrier's highest
+// consignment number (start or end of span) is one look-up however long the
+// log has been kept. An index is invisible to every reader of the file.
+QList<db::IndexDef> docsNumberIndexes();
 
 } // namespace nv::localdb

@@ -128,6 +128,24 @@ TEST_F(LogFolder, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
     EXPECT_EQ(fieldNames(path, u"tDocs"_s).size(), 38);
     EXPECT_EQ(fieldNames(path, u"tCarrier"_s).size(), 11);
     EXPECT_TRUE(ui.messages().isEmpty());
+
+    // A carrier's highest number is one look-up in an index of its own.
+    QStringList shown;
+    for (const db::IndexDef &i : db::Database::open(path).indexes(u"tDocs"_s))
+        shown << i.name + u':' + i.fields.join(u',') + (i.unique ? u"!"_s : QString());
+    EXPECT_EQ(shown, (QStringList{u"PrimaryKey:DocID!"_s, u"SecondKey:WizFileID,Reference1"_s,
+                                  u"CarrierNumbers:TrnspCode,UPSNum"_s, u"CarrierSpans:TrnspCode,ToUPSNum"_s}));
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fs::nativePath(path)).constData(), &raw), SQLITE_OK);
+    for (const char *sql : {"EXPLAIN QUERY PLAN SELECT max(UPSNum) FROM tDocs WHERE TrnspCode = 3",
+                            "EXPLAIN QUERY PLAN SELECT max(ToUPSNum) FROM tDocs WHERE TrnspCode = 3"}) {
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))).contains(u"INDEX"_s)) << sql;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
 }
 
 TEST_F(LogFolder, UpgradeOfAMissingOrBrokenFileSaysSoAndGivesNoPath)
