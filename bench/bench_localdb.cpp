@@ -16,28 +16,17 @@ namespace {
 
 using nv::bench::SilentUi;
 
-struct Log {
-    QTemporaryDir dir;
-    QString path;
+// A log of `rows` documents of carrier 1, ready to send.
+struct Log : nv::test::ScratchLog<SilentUi> {
+    QString &path = log;
     explicit Log(int rows)
     {
-        SilentUi ui;
-        path = nv::localdb::UpgradeDB(nv::localdb::CheckCreateDB(dir.path(), ui), ui);
-        nv::db::Database d = nv::db::Database::open(path);
-        d.beginTrans();
-        nv::db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        for (int i = 0; i < rows; ++i) {
-            r.addNew();
-            r.setValue(QStringLiteral("WizFileID"), 8);
-            r.setValue(QStringLiteral("Reference1"), 1000 + i);
-            r.setValue(QStringLiteral("CustName"), QStringLiteral("לקוח %1").arg(i));
-            r.setValue(QStringLiteral("TrnspCode"), 1);
-            r.setValue(QStringLiteral("OKToSend"), true);
-            r.setValue(QStringLiteral("RefDate"), QDate(2026, 12, 1));
-            r.update();
-        }
-        r.close();
-        d.commitTrans();
+        nv::test::addDocs(log, rows, [](int i) {
+            return nv::test::Fields{{QStringLiteral("Reference1"), 1000 + i},
+                                    {QStringLiteral("CustName"), QStringLiteral("לקוח %1").arg(i)},
+                                    {QStringLiteral("TrnspCode"), 1},
+                                    {QStringLiteral("RefDate"), QDate(2026, 12, 1)}};
+        });
     }
 };
 

@@ -9,19 +9,31 @@
 
 namespace nv::dispatch {
 
-QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter)
+QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
 {
     const QString base = localdb::BuildSQLForFile(trnspCode, filter);
     const QString head = QStringLiteral("SELECT ");
+    const QString from = QStringLiteral(" FROM tDocs");
     const QString order = QStringLiteral(" ORDER BY tDocs.Reference1");
     // Built on the manifest query itself so the two selections cannot drift
     // apart; a change of its shape must be noticed here, not guessed around.
-    if (!base.startsWith(head) || !base.endsWith(order))
+    const qsizetype cut = base.indexOf(from);
+    if (!base.startsWith(head) || !base.endsWith(order) || cut < 0)
         throw Error(err::InternalError, QStringLiteral("unexpected form of the file query: %1").arg(base));
+    QString list = base.mid(head.size(), cut - head.size());
+    if (!columns.isEmpty()) {
+        const QStringList known = list.split(QStringLiteral(", "));
+        QStringList wanted;
+        for (const QString &c : columns) {
+            wanted << QStringLiteral("tDocs.") + c;
+            if (!known.contains(wanted.last()))
+                throw Error(err::InternalError, QStringLiteral("%1 is not among the file query's fields").arg(c));
+        }
+        list = wanted.join(QStringLiteral(", "));
+    }
     // DocID breaks ties between documents of different types that share a
     // reference, so a file always lists them in the same order.
-    return head + QStringLiteral("tDocs.DocID, tDocs.WizFileID, ") + base.mid(head.size())
-           + QStringLiteral(", tDocs.DocID");
+    return head + QStringLiteral("tDocs.DocID, tDocs.WizFileID, ") + list + base.mid(cut) + QStringLiteral(", tDocs.DocID");
 }
 
 void CheckFilter(const localdb::FileFilter &filter)
@@ -125,7 +137,8 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
     CheckFilter(filter);
     BuildResult res;
     db::Database d = db::Database::open(dbFile);
-    db::Recordset set = d.openRecordset(FileSelectionSQL(trnspCode, filter), db::RecordsetType::Snapshot);
+    db::Recordset set =
+        d.openRecordset(FileSelectionSQL(trnspCode, filter, builder.columns()), db::RecordsetType::Snapshot);
     const Row r(set);
     if (set.eof()) {
         res.outcome = Outcome::Empty;

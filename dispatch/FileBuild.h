@@ -53,7 +53,10 @@ struct BuildResult {
 // The rows BuildSQLForFile selects, in its order, with their row keys in
 // front. One query serves both, so the keys are exactly the rows written even
 // when the log changes while a build runs.
-QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter);
+// `columns` narrows the select list to the fields a builder writes (each
+// one of BuildSQLForFile's); empty keeps them all. Reading a large day's
+// rows costs in proportion to the fields read.
+QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns = {});
 
 // A reference bound that is no whole number would reach the SQL as text;
 // refused here with the panel's own complaint.
@@ -82,6 +85,8 @@ DocKey KeyOf(const Row &r);
 class FileBuilder {
 public:
     virtual ~FileBuilder() = default;
+    // The fields of tDocs the builder reads.
+    virtual QStringList columns() const = 0;
     // Over the whole selection before the file exists; a builder that must
     // know its totals up front (the transfer file) counts them here, and a
     // document it cannot write fails the build with no file begun.

@@ -171,6 +171,7 @@ QString pageFoot(qint32 rows, qint64 packs, bool withDriverTitle)
 
 class HtmlManifest : public FileBuilder {
 public:
+    QStringList columns() const override { return ManifestFields(); }
     HtmlManifest(const HtmlManifestOptions &o, const QString &trnspName) : o_(o), name_(trnspName) {}
 
     void header(RowBytes &out) override
@@ -212,6 +213,7 @@ private:
 
 class CsvManifest : public FileBuilder {
 public:
+    QStringList columns() const override { return ManifestFields(); }
     void header(RowBytes &out) override
     {
         out.text(QStringLiteral("אסמכתא,שטר מטען,חבילות,משטח,שם לקוח, סכום גוביינא, תאריך גוביינא,"
@@ -245,6 +247,13 @@ public:
 };
 
 } // namespace
+
+QStringList ManifestFields()
+{
+    return {QStringLiteral("Reference1"), QStringLiteral("UPSCode"),  QStringLiteral("Packs"),        QStringLiteral("Plates"),
+            QStringLiteral("CustName"),   QStringLiteral("CODValue"), QStringLiteral("CODDate"),      QStringLiteral("Address1"),
+            QStringLiteral("Phone"),      QStringLiteral("Mobile"),   QStringLiteral("CargoDetails"), QStringLiteral("City")};
+}
 
 BuildResult CreateLogHTML(const QString &fileName, const QString &dbFile, const HtmlManifestOptions &options,
                           qint16 trnspCode, const QString &trnspName)

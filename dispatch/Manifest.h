@@ -19,6 +19,9 @@ struct HtmlManifestOptions {
     QDate today;                  // the title's date; null means the current date
 };
 
+// The fields of tDocs both forms read.
+QStringList ManifestFields();
+
 // Writes the HTML manifest of `trnspCode` into `fileName`. `trnspName` is
 // printed as it comes: pass Field2HTML of the carrier's name.
 BuildResult CreateLogHTML(const QString &fileName, const QString &dbFile, const HtmlManifestOptions &options,

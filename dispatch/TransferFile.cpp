@@ -156,6 +156,8 @@ public:
     {
     }
 
+    QStringList columns() const override { return TransferFileFields(); }
+
     // The header counts the lines before any is written, so a document
     // without a parcel count fails the build here, before the file exists.
     void survey(db::Recordset &set, const Row &r) override
@@ -199,6 +201,15 @@ private:
 } // namespace
 
 std::span<const RecordField> DocumentRecord() { return Document; }
+
+QStringList TransferFileFields()
+{
+    QStringList c{QStringLiteral("UPSNum")};
+    for (const RecordField &f : Document)
+        if (f.field)
+            c << QString::fromLatin1(f.field);
+    return c;
+}
 
 QString AddCheckDigit(const QString &number)
 {

@@ -52,6 +52,8 @@ struct RecordField {
 
 // The document record (type 1), field by field in file order: 425 characters.
 std::span<const RecordField> DocumentRecord();
+// The fields of tDocs the file reads: the record's and the first parcel number.
+QStringList TransferFileFields();
 
 // The 10-digit consignment number followed by its check digit; empty text
 // for anything that is not exactly ten digits.
