@@ -2,159 +2,70 @@
 
 #include "common/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/PartFile.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
-#include <QUrl>
 
 #include <curl/curl.h>
+// GLib names a member "signals", which Qt's keywords turn into "public".
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
 
+#include <cstring>
 #include <memory>
 
 namespace nv::mail {
 
 namespace {
 
-const QByteArray Crlf = "\r\n";
+// ---- the message, built and written by GMime
 
-bool isAtext(QChar c)
+struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using Ref = std::unique_ptr<T, Unref>;
+
+void startGMime()
 {
-    if (c.unicode() >= 128)
-        return false;
-    if (c.isLetterOrNumber())
+    static const bool started = [] {
+        g_mime_init();
         return true;
-    return QStringLiteral("!#$%&'*+-/=?^_`{|}~").contains(c);
+    }();
+    (void)started;
 }
 
-bool validLocalPart(const QString &local)
-{
-    if (local.isEmpty() || local.size() > 64 || local.startsWith(QLatin1Char('.')) || local.endsWith(QLatin1Char('.'))
-        || local.contains(QStringLiteral("..")))
-        return false;
-    for (QChar c : local)
-        if (c != QLatin1Char('.') && !isAtext(c))
-            return false;
-    return true;
-}
-
-bool validLabel(const QString &label)
-{
-    if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
-        return false;
-    for (QChar c : label)
-        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == QLatin1Char('-')))
-            return false;
-    return true;
-}
-
-bool allDigits(const QString &s)
-{
-    for (QChar c : s)
-        if (!c.isDigit())
-            return false;
-    return true;
-}
-
-bool needsEncoding(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 127 || c.unicode() < 32)
-            return true;
-    return false;
-}
-
-// RFC 2047 encoded words, each at most 75 characters and never splitting a
-// UTF-8 sequence, so that every client shows the Hebrew as typed.
-QByteArray encodeWords(const QString &text)
-{
-    if (!needsEncoding(text))
-        return text.toUtf8();
-    QList<QByteArray> words;
-    QByteArray chunk;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QString one = text.mid(i, 1);
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            one = text.mid(i++, 2);
-        const QByteArray bytes = one.toUtf8();
-        // 45 raw bytes make 60 base64 characters, plus 12 of framing.
-        if (chunk.size() + bytes.size() > 45) {
-            words << chunk;
-            chunk.clear();
-        }
-        chunk += bytes;
-    }
-    if (!chunk.isEmpty())
-        words << chunk;
-    QByteArray out;
-    for (const QByteArray &w : words) {
-        if (!out.isEmpty())
-            out += "\r\n ";
-        out += "=?UTF-8?B?" + w.toBase64() + "?=";
-    }
-    return out;
-}
-
-QByteArray mailbox(const QString &address, const QString &name)
-{
-    if (name.isEmpty())
-        return address.toUtf8();
-    QByteArray shown = encodeWords(name);
-    if (!needsEncoding(name)) {
-        QString quoted = name;
-        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        shown = '"' + quoted.toUtf8() + '"';
-    }
-    return shown + " <" + address.toUtf8() + '>';
-}
-
-QByteArray addressList(const QList<Recipient> &list)
-{
-    QByteArray out;
-    for (const Recipient &r : list) {
-        if (r.address.isEmpty())
-            continue;
-        if (!out.isEmpty())
-            out += ",\r\n ";
-        out += mailbox(r.address, r.name);
-    }
-    return out;
-}
+QByteArray utf8(const QString &s) { return s.toUtf8(); }
 
 // "Name <address>" or a bare address, as the sender setting is typed.
 Recipient parseSender(const QString &from)
 {
-    const QString t = from.trimmed();
-    const qsizetype lt = t.lastIndexOf(QLatin1Char('<'));
-    if (lt >= 0 && t.endsWith(QLatin1Char('>'))) {
-        QString name = t.left(lt).trimmed();
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        return {t.mid(lt + 1, t.size() - lt - 2).trimmed(), name};
-    }
-    return {t, QString()};
+    startGMime();
+    const Ref<InternetAddressList> list(internet_address_list_parse(nullptr, utf8(from.trimmed()).constData()));
+    if (!list || internet_address_list_length(list.get()) != 1)
+        return {from.trimmed(), QString()};
+    InternetAddress *a = internet_address_list_get_address(list.get(), 0);
+    if (!INTERNET_ADDRESS_IS_MAILBOX(a))
+        return {from.trimmed(), QString()};
+    return {QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a))),
+            QString::fromUtf8(internet_address_get_name(a))};
 }
 
-QByteArray base64Lines(const QByteArray &data)
+void addRecipients(GMimeMessage *m, GMimeAddressType type, const QList<Recipient> &list)
 {
-    const QByteArray b = data.toBase64();
-    QByteArray out;
-    out.reserve(b.size() + b.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b.size(); i += 76)
-        out += b.mid(i, 76) + Crlf;
-    return out;
-}
-
-QByteArray textPart(const char *subtype, const QString &text)
-{
-    QString body = text;
-    // Bare line feeds become CR LF, as mail requires.
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return QByteArray("Content-Type: text/") + subtype + "; charset=UTF-8\r\n"
-           "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(body.toUtf8());
+    for (const Recipient &r : list)
+        if (!r.address.isEmpty()) {
+            InternetAddress *a = internet_address_mailbox_new(utf8(r.name).constData(), utf8(r.address).constData());
+            // Names in UTF-8, as the bodies are, whatever their script.
+            internet_address_set_charset(a, "UTF-8");
+            internet_address_list_add(g_mime_message_get_addresses(m, type), a);
+            g_object_unref(a);
+        }
 }
 
 QByteArray readBytes(const QString &deskPath)
@@ -171,24 +82,55 @@ QString lastComponent(const QString &path)
     return path.mid(cut + 1);
 }
 
-QByteArray attachmentPart(const Attachment &a)
+// Content in base64, so that no byte of a file, no line end and no lone dot
+// is changed on the way.
+void setContent(GMimePart *part, const QByteArray &bytes)
+{
+    const Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    const Ref<GMimeDataWrapper> data(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, data.get());
+    g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
+}
+
+Ref<GMimeObject> textPart(const char *subtype, const QString &text)
+{
+    QString body = text;
+    // Bare line feeds become CR LF, as mail requires.
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    Ref<GMimeObject> part(GMIME_OBJECT(g_mime_text_part_new_with_subtype(subtype)));
+    g_mime_object_set_content_type_parameter(part.get(), "charset", "UTF-8");
+    setContent(GMIME_PART(part.get()), body.toUtf8());
+    return part;
+}
+
+void setParamMethod(GMimeParamList *params, const char *name, GMimeParamEncodingMethod method)
+{
+    if (GMimeParam *p = g_mime_param_list_get_parameter(params, name)) {
+        g_mime_param_set_charset(p, "UTF-8");
+        g_mime_param_set_encoding_method(p, method);
+    }
+}
+
+Ref<GMimeObject> attachmentPart(const Attachment &a)
 {
     const QByteArray data = readBytes(a.path);
     QString name = lastComponent(a.displayName.isEmpty() ? a.path : a.displayName);
     if (name.isEmpty())
         name = lastComponent(a.path);
-    QByteArray quoted = name.toUtf8();
-    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    Ref<GMimeObject> part(GMIME_OBJECT(g_mime_part_new_with_type("application", "octet-stream")));
+    g_mime_object_set_disposition(part.get(), GMIME_DISPOSITION_ATTACHMENT);
+    g_mime_part_set_filename(GMIME_PART(part.get()), utf8(name).constData());
     // Both forms: RFC 2231 for clients that read it, encoded words for the
     // ones that only know those.
-    const QByteArray ext = "UTF-8''" + QUrl::toPercentEncoding(name);
-    const QByteArray shown = needsEncoding(name) ? encodeWords(name) : '"' + quoted + '"';
-    return "Content-Type: application/octet-stream; name=" + shown + Crlf
-           + "Content-Disposition: attachment; filename*=" + ext + Crlf
-           + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(data);
+    setParamMethod(g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(part.get())), "filename",
+                   GMIME_PARAM_ENCODING_METHOD_RFC2231);
+    setParamMethod(g_mime_content_type_get_parameters(g_mime_object_get_content_type(part.get())), "name",
+                   GMIME_PARAM_ENCODING_METHOD_RFC2047);
+    setContent(GMIME_PART(part.get()), data);
+    return part;
 }
 
-QByteArray bodyPart(const Message &m, const QString &boundary)
+Ref<GMimeObject> bodyPart(const Message &m, const QString &boundary)
 {
     QString html = m.htmlBody;
     if (!m.htmlBodyFile.isEmpty())
@@ -197,20 +139,31 @@ QByteArray bodyPart(const Message &m, const QString &boundary)
         return textPart("plain", m.body);
     if (m.body.isEmpty())
         return textPart("html", html);
-    const QByteArray alt = "alt-" + boundary.toLatin1();
-    return "Content-Type: multipart/alternative; boundary=\"" + alt + "\"\r\n\r\n"
-           + "--" + alt + Crlf + textPart("plain", m.body)
-           + "--" + alt + Crlf + textPart("html", html)
-           + "--" + alt + "--" + Crlf;
+    Ref<GMimeObject> alt(GMIME_OBJECT(g_mime_multipart_new_with_subtype("alternative")));
+    g_mime_multipart_set_boundary(GMIME_MULTIPART(alt.get()), utf8(QStringLiteral("alt-") + boundary).constData());
+    g_mime_multipart_add(GMIME_MULTIPART(alt.get()), textPart("plain", m.body).get());
+    g_mime_multipart_add(GMIME_MULTIPART(alt.get()), textPart("html", html).get());
+    return alt;
 }
 
-QByteArray importanceHeaders(int importance)
+void setImportance(GMimeObject *m, int importance)
 {
-    if (importance == 0)
-        return "Importance: low\r\nX-Priority: 5\r\n";
-    if (importance == 2)
-        return "Importance: high\r\nX-Priority: 1\r\n";
-    return "Importance: normal\r\nX-Priority: 3\r\n";
+    const char *level = importance == 0 ? "low" : importance == 2 ? "high" : "normal";
+    const char *priority = importance == 0 ? "5" : importance == 2 ? "1" : "3";
+    g_mime_object_set_header(m, "Importance", level, nullptr);
+    g_mime_object_set_header(m, "X-Priority", priority, nullptr);
+}
+
+// CR LF line ends throughout, headers folded by GMime below 998 characters.
+QByteArray written(GMimeObject *message)
+{
+    GMimeFormatOptions *options = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    const Ref<GMimeStream> out(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(message, options, out.get());
+    g_mime_format_options_free(options);
+    const GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    return QByteArray(reinterpret_cast<const char *>(bytes->data), qsizetype(bytes->len));
 }
 
 QString newBoundary()
@@ -228,7 +181,7 @@ void checkRecipients(const Message &m)
                 continue;
             if (!isValidAddress(r.address)) {
                 const QString shown = r.name.isEmpty() ? r.address : r.name + QLatin1Char('<') + r.address + QLatin1Char('>');
-                throw Error(UnresolvedAddress, QStringLiteral("Cannot resolve address '%1'").arg(shown));
+                throw Error(err::MailUnresolvedAddress, QStringLiteral("Cannot resolve address '%1'").arg(shown));
             }
         }
     };
@@ -271,6 +224,9 @@ int noteReply(CURL *, curl_infotype type, char *data, size_t size, void *user)
 
 struct CurlList {
     curl_slist *list = nullptr;
+    CurlList() = default;
+    CurlList(const CurlList &) = delete;
+    CurlList &operator=(const CurlList &) = delete;
     ~CurlList() { curl_slist_free_all(list); }
     void add(const QString &s) { list = curl_slist_append(list, s.toUtf8().constData()); }
 };
@@ -284,14 +240,19 @@ QString serverUrl(const Transport &t)
     return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(t.port);
 }
 
+void checkSender(const Transport &t, const Recipient &sender)
+{
+    if (!isValidAddress(sender.address))
+        throw Error(err::MailSendFailed, QStringLiteral("כתובת השולח אינה תקינה: '%1'").arg(t.from));
+}
+
 void checkTransport(const Transport &t, const Recipient &sender)
 {
     if (t.server.trimmed().isEmpty())
-        throw Error(SendFailed, QStringLiteral("לא הוגדר שרת דואר יוצא (SMTP)"));
+        throw Error(err::MailSendFailed, QStringLiteral("לא הוגדר שרת דואר יוצא (SMTP)"));
     if (t.port < 1 || t.port > 65535)
-        throw Error(SendFailed, QStringLiteral("מספר הפורט של שרת הדואר אינו תקין: %1").arg(t.port));
-    if (!isValidAddress(sender.address))
-        throw Error(SendFailed, QStringLiteral("כתובת השולח אינה תקינה: '%1'").arg(t.from));
+        throw Error(err::MailSendFailed, QStringLiteral("מספר הפורט של שרת הדואר אינו תקין: %1").arg(t.port));
+    checkSender(t, sender);
 }
 
 // A message appears in the outbox only whole: it is written under a passing
@@ -300,7 +261,7 @@ void checkTransport(const Transport &t, const Recipient &sender)
 void putInOutbox(const QString &folder, const QByteArray &mime)
 {
     if (!fs::folderExists(folder))
-        throw Error(SendFailed, QStringLiteral("תיבת הדואר היוצא אינה קיימת: %1").arg(folder));
+        throw Error(err::MailSendFailed, QStringLiteral("תיבת הדואר היוצא אינה קיימת: %1").arg(folder));
     const QString stem = folder + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     // Flushed to the disk before it takes its name: the dispatch marks the
     // file's documents as sent once this returns.
@@ -308,7 +269,8 @@ void putInOutbox(const QString &folder, const QByteArray &mime)
     try {
         fs::writeNewFileDurably(part.path(), mime);
     } catch (const Error &e) {
-        throw Error(SendFailed, QStringLiteral("ההודעה לא נכתבה לתיבת הדואר היוצא %1: %2").arg(folder, e.description()));
+        throw Error(err::MailSendFailed,
+                    QStringLiteral("ההודעה לא נכתבה לתיבת הדואר היוצא %1: %2").arg(folder, e.description()));
     }
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? stem + QStringLiteral(".eml") : QStringLiteral("%1-%2.eml").arg(stem).arg(n);
@@ -320,13 +282,28 @@ void putInOutbox(const QString &folder, const QByteArray &mime)
     }
 }
 
+void setOptions(CURL *c, const Transport &t)
+{
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds noteReply; nothing is printed
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, noteReply);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(t.timeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.timeoutSeconds));
+    if (t.tls == Transport::Tls::StartTls)
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+}
+
 void submit(const Transport &t, const Recipient &sender, const Message &m, const QByteArray &mime)
 {
     static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)initialized;
     std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
-        throw Error(SendFailed, QStringLiteral("the mail transport could not start"));
+        throw Error(err::MailSendFailed, QStringLiteral("the mail transport could not start"));
     CURL *c = curl.get();
     CurlList rcpt;
     for (const QList<Recipient> *list : {&m.to, &m.cc, &m.bcc})
@@ -340,24 +317,14 @@ void submit(const Transport &t, const Recipient &sender, const Message &m, const
     const QByteArray from = ('<' + sender.address + '>').toUtf8();
     const QByteArray user = t.user.toUtf8(), password = t.password.toUtf8();
 
+    setOptions(c, t);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.list);
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mime.size()));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds noteReply; nothing is printed
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, noteReply);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &reply);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t.timeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(t.timeoutSeconds));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.timeoutSeconds));
-    if (t.tls == Transport::Tls::StartTls)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     if (!t.user.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
@@ -372,52 +339,48 @@ void submit(const Transport &t, const Recipient &sender, const Message &m, const
     // the server was the one that refused.
     if (!reply.isEmpty())
         why = reply + QStringLiteral(" (") + why + QLatin1Char(')');
-    throw Error(SendFailed, QStringLiteral("שליחת הדואר נכשלה: %1").arg(why));
+    throw Error(err::MailSendFailed, QStringLiteral("שליחת הדואר נכשלה: %1").arg(why));
 }
 
 } // namespace
 
 bool isValidAddress(const QString &address)
 {
-    if (address.isEmpty() || address.size() > 254 || address.count(QLatin1Char('@')) != 1)
-        return false;
-    const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (!validLocalPart(address.left(at)))
-        return false;
-    const QStringList labels = address.mid(at + 1).split(QLatin1Char('.'));
-    if (labels.size() < 2 || allDigits(labels.last()))
-        return false;
-    for (const QString &l : labels)
-        if (!validLabel(l))
-            return false;
-    return true;
+    // Atoms of letters, digits and the RFC 5322 specials, joined by single
+    // dots; labels of letters, digits and inner hyphens.
+    static const QRegularExpression shape(
+        QStringLiteral("^(?=[^@]{1,64}@)[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+                       "@((?!-)[A-Za-z0-9-]{1,63}(?<!-)\\.)+(?!-)[A-Za-z0-9-]{1,63}(?<!-)\\z"));
+    static const QRegularExpression numericEnd(QStringLiteral("\\.[0-9]+\\z"));
+    return address.size() <= 254 && shape.match(address).hasMatch() && !numericEnd.match(address).hasMatch();
 }
 
 QByteArray buildMime(const Message &message, const QString &from, const QDateTime &date, const QString &boundary)
 {
+    startGMime();
     const Recipient sender = parseSender(from);
-    const QByteArray b = boundary.toLatin1();
-    const QByteArray domain = sender.address.mid(sender.address.indexOf(QLatin1Char('@')) + 1).toUtf8();
-    QByteArray out;
+    const QString domain = sender.address.mid(sender.address.indexOf(QLatin1Char('@')) + 1);
+    const Ref<GMimeMessage> m(g_mime_message_new(TRUE));
+    GMimeObject *headers = GMIME_OBJECT(m.get());
     // In UTC, so the header never depends on the desk's time zone rules.
-    out += "Date: " + QLocale::c().toString(date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
-           + " +0000\r\n";
-    out += "From: " + mailbox(sender.address, sender.name) + Crlf;
-    if (const QByteArray to = addressList(message.to); !to.isEmpty())
-        out += "To: " + to + Crlf;
-    if (const QByteArray cc = addressList(message.cc); !cc.isEmpty())
-        out += "Cc: " + cc + Crlf;
-    out += "Subject: " + encodeWords(message.subject) + Crlf;
-    out += "Message-ID: <" + b + '@' + domain + '>' + Crlf;
-    out += importanceHeaders(message.importance);
-    out += "MIME-Version: 1.0\r\n";
-    out += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n";
-    out += "--" + b + Crlf + bodyPart(message, boundary);
+    GDateTime *when = g_date_time_new_from_unix_utc(date.toSecsSinceEpoch());
+    g_mime_message_set_date(m.get(), when);
+    g_date_time_unref(when);
+    addRecipients(m.get(), GMIME_ADDRESS_TYPE_FROM, {sender});
+    addRecipients(m.get(), GMIME_ADDRESS_TYPE_TO, message.to);
+    addRecipients(m.get(), GMIME_ADDRESS_TYPE_CC, message.cc);
+    g_mime_message_set_subject(m.get(), utf8(message.subject).constData(), "UTF-8");
+    g_mime_message_set_message_id(m.get(), utf8(boundary + QLatin1Char('@') + domain).constData());
+    setImportance(headers, message.importance);
+
+    const Ref<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+    g_mime_multipart_set_boundary(mixed.get(), utf8(boundary).constData());
+    g_mime_multipart_add(mixed.get(), bodyPart(message, boundary).get());
     for (const Attachment &a : message.attachments)
         if (!a.path.isEmpty())
-            out += "--" + b + Crlf + attachmentPart(a);
-    out += "--" + b + "--" + Crlf;
-    return out;
+            g_mime_multipart_add(mixed.get(), attachmentPart(a).get());
+    g_mime_message_set_mime_part(m.get(), GMIME_OBJECT(mixed.get()));
+    return written(headers);
 }
 
 void send(const Transport &transport, const Message &message)
@@ -425,8 +388,7 @@ void send(const Transport &transport, const Message &message)
     checkRecipients(message);
     const Recipient sender = parseSender(transport.from);
     if (!transport.outbox.isEmpty()) {
-        if (!isValidAddress(sender.address))
-            throw Error(SendFailed, QStringLiteral("כתובת השולח אינה תקינה: '%1'").arg(transport.from));
+        checkSender(transport, sender);
         putInOutbox(transport.outbox, buildMime(message, transport.from, QDateTime::currentDateTime(), newBoundary()));
         return;
     }

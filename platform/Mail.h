@@ -2,9 +2,12 @@
 // The mail transport that stands in for the desktop mail client: an SMTP
 // submission through libcurl.
 //
-// A message is built once as a complete MIME text (UTF-8 throughout, Hebrew
-// subjects, names and file names encoded so that every client shows them),
-// and every failure travels up as nv::Error with the server's own words.
+// A message is built once as a complete MIME text by GMime (UTF-8
+// throughout, Hebrew subjects, names and file names encoded so that every
+// client shows them), and every failure travels up as nv::Error with the
+// server's own words: err::MailUnresolvedAddress for an address that does
+// not resolve (a warning to the dispatch run), err::MailSendFailed for
+// anything else (which ends it).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,11 +15,6 @@
 #include <QString>
 
 namespace nv::mail {
-
-// Error numbers the dispatch run tells apart: an address that does not
-// resolve is a warning there, anything else ends the run.
-inline constexpr int UnresolvedAddress = 441;
-inline constexpr int SendFailed = 440;
 
 struct Transport {
     QString server;
@@ -78,10 +76,11 @@ bool isValidAddress(const QString &address);
 QByteArray buildMime(const Message &message, const QString &from, const QDateTime &date,
                      const QString &boundary);
 
-// Checks every recipient before anything goes out (UnresolvedAddress, with
-// the text "Cannot resolve address '...'"), then submits the message to the
-// server, or puts it in the outbox folder (never replacing a message there). Throws nv::Error on every failure: SendFailed with the server's
-// own reply when the server refuses.
+// Checks every recipient before anything goes out (MailUnresolvedAddress,
+// with the text "Cannot resolve address '...'"), then submits the message to
+// the server, or puts it in the outbox folder (never replacing a message
+// there). Throws nv::Error on every failure: MailSendFailed with the
+// server's own reply when the server refuses.
 void send(const Transport &transport, const Message &message);
 
 // The whole file as text: UTF-8 when it has a UTF-8 byte order mark or is

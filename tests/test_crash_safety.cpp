@@ -262,17 +262,8 @@ struct Attached {
 
 std::optional<Attached> attachmentOf(const QByteArray &mime)
 {
-    static const QRegularExpression boundary(u"multipart/mixed; boundary=\"([^\"]+)\""_s);
-    const QRegularExpressionMatch b = boundary.match(QString::fromLatin1(mime));
-    const QByteArray marker = "filename*=UTF-8''";
-    const qsizetype at = mime.indexOf(marker);
-    if (!b.hasMatch() || at < 0)
-        return std::nullopt;
-    const qsizetype nameEnd = mime.indexOf("\r\n", at);
-    const qsizetype body = mime.indexOf("\r\n\r\n", nameEnd) + 4;
-    const qsizetype end = mime.indexOf("\r\n--" + b.captured(1).toLatin1(), body);
-    return Attached{QUrl::fromPercentEncoding(mime.mid(at + marker.size(), nameEnd - at - marker.size())),
-                    QByteArray::fromBase64(mime.mid(body, end - body))};
+    const MailFile f = firstAttachment(mime);
+    return f.name.isEmpty() ? std::nullopt : std::optional<Attached>(Attached{f.name, f.bytes});
 }
 
 // The carrier (and, for a transfer file, the file number) a file's name

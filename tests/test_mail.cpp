@@ -32,10 +32,7 @@ QByteArray awkwardBytes()
     return b + "\r\n.\r\nline\rCR\nLF\r\n";
 }
 
-QByteArray attachmentData(const QJsonValue &attachment)
-{
-    return QByteArray::fromBase64(attachment["data"].toString().toLatin1());
-}
+QByteArray attachmentData(const QJsonValue &attachment) { return QByteArray::fromBase64(attachment["data"].toString().toLatin1()); }
 
 int errorOf(const std::function<void()> &f) { return test::caught(f).number(); }
 
@@ -62,8 +59,6 @@ struct MailTest : ::testing::Test {
         f.write(bytes);
         return path;
     }
-    QString small() const { return file(u"f.txt"_s, "x"); }
-
     // The message as a client reads it, through a maildir of its own.
     QJsonObject parsed(const QByteArray &mime)
     {
@@ -72,7 +67,6 @@ struct MailTest : ::testing::Test {
         const QJsonArray all = test::readMaildir(dir.filePath(u"box"_s));
         return all.isEmpty() ? QJsonObject() : all[0].toObject();
     }
-
     Transport server() const
     {
         Transport t;
@@ -88,15 +82,14 @@ struct MailTest : ::testing::Test {
 
 TEST(Address, PlainAddressesResolveAndAnythingElseDoesNot)
 {
-    for (const char *good : {"a@b.co", "first.last+tag@mail.example.com", "x_y-z@sub-domain.example",
-                             "o'brien@example.org", "123@example.com"})
+    for (const char *good : {"a@b.co", "first.last+tag@mail.example.com", "x_y-z@sub-domain.example", "o'brien@example.org",
+                             "123@example.com"})
         EXPECT_TRUE(isValidAddress(QString::fromLatin1(good))) << good;
     const QString bad[] = {QString(), u"plain"_s, u"a@b"_s, u"@b.com"_s, u"a@@b.com"_s, u"a@b@c.com"_s, u".a@b.com"_s,
                            u"a.@b.com"_s, u"a..b@c.com"_s, u"a b@c.com"_s, u"a@-b.com"_s, u"a@b-.com"_s, u"a@b..com"_s,
                            u"a@10.0.0.1"_s, u"a@[10.0.0.1]"_s, u"\"a\"@b.com"_s, u"<a@b.com>"_s, u"a@b.com, c@d.com"_s,
-                           u"a@b.com\r\nBcc: x@y.com"_s, u"דני@חברה.co.il"_s, QString(65, u'a') + u"@b.com"_s,
-                           u"a@"_s + QString(64, u'b') + u".com"_s,
-                           u"a@"_s + (QString(60, u'b') + u'.').repeated(5) + u"com"_s};
+                           u"a@b.com\r\nBcc: x@y.com"_s, u"a@b.com\n"_s, u"דני@חברה.co.il"_s, QString(65, u'a') + u"@b.com"_s,
+                           u"a@"_s + QString(64, u'b') + u".com"_s, u"a@"_s + (QString(60, u'b') + u'.').repeated(5) + u"com"_s};
     for (const QString &a : bad)
         EXPECT_FALSE(isValidAddress(a)) << a.toStdString();
 }
@@ -110,14 +103,15 @@ TEST_F(MailTest, TheMessageReadsBackWithHebrewHeadersBodyAndTheExactAttachment)
     m.subject = u"קובץ משלוחים ליום רביעי – חברת ההובלות הגדולה בישראל, סניף מרכז 😀"_s;
     m.body = u"שלום,\nמצורף קובץ.\r\nתודה"_s;
     m.attachments << Attachment{file(u"b.csv"_s, "x"), u"c:\\out\\יומן 3.csv"_s};
+    m.importance = 2;
 
-    const QByteArray mime = buildMime(m, Shipper, QDateTime(QDate(2006, 3, 4), QTime(10, 0), QTimeZone::utc()), u"BOUNDARY"_s);
+    const QByteArray mime = buildMime(m, Shipper, QDateTime(QDate(2006, 3, 4), QTime(12, 0), QTimeZone(7200)), u"BOUNDARY"_s);
     for (const QByteArray &line : mime.split('\n').mid(0, mime.count('\n'))) {
         EXPECT_TRUE(line.endsWith('\r')) << line.toStdString();
         EXPECT_LE(line.size(), 999);
     }
     EXPECT_FALSE(mime.contains("hidden@")) << "a blind copy is not among the headers";
-    EXPECT_TRUE(mime.contains("Date: Sat, 04 Mar 2006 10:00:00 +0000\r\n"));
+    EXPECT_TRUE(mime.contains("Date: Sat, 04 Mar 2006 10:00:00 +0000\r\n")) << "in UTC";
 
     const QJsonObject got = parsed(mime);
     EXPECT_EQ(got["subject"].toString(), m.subject);
@@ -125,16 +119,17 @@ TEST_F(MailTest, TheMessageReadsBackWithHebrewHeadersBodyAndTheExactAttachment)
     EXPECT_EQ(got["to"].toString(), u"carrier@example.com, \"דני \\\"הנהג\\\"\" <second@example.com>"_s);
     EXPECT_EQ(got["cc"].toString(), u"copy@example.com"_s);
     EXPECT_EQ(got["bcc"].toString(), QString());
-    EXPECT_EQ(got["importance"].toString(), u"normal"_s);
+    EXPECT_EQ(got["importance"].toString(), u"high"_s);
     EXPECT_EQ(got["plain"].toString(), u"שלום,\r\nמצורף קובץ.\r\nתודה"_s) << "every line end is CR LF";
     const QJsonArray files = got["attachments"].toArray();
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0]["filename"].toString(), u"ups_spt.77.12.txt"_s) << "the path's last part only";
     EXPECT_EQ(attachmentData(files[0]), awkwardBytes());
     EXPECT_EQ(files[1]["filename"].toString(), u"יומן 3.csv"_s);
+    EXPECT_EQ(attachmentData(files[1]), "x");
 }
 
-TEST_F(MailTest, HtmlBodiesAndTheirFile)
+TEST_F(MailTest, HtmlBodiesTheirFileAndMissingFiles)
 {
     Message m;
     m.to = {{u"a@example.com"_s, QString()}};
@@ -180,10 +175,11 @@ TEST_F(MailTest, TheServerDeliversToEveryRecipientAndTheBlindCopyStaysHidden)
 TEST_F(MailTest, ARefusedRecipientIsAnErrorInTheServersWordsAndNothingGoesOut)
 {
     const QString ok = test::uniqueAddress(u"ok"_s);
-    Message m = fileMail(ok, small());
+    Message m = fileMail(ok, file(u"f.txt"_s, "x"));
     m.cc = {{test::uniqueAddress(u"refused"_s), QString()}};
     const Error e = test::caught([&] { send(server(), m); });
-    EXPECT_EQ(e.number(), SendFailed);
+    EXPECT_EQ(e.number(), err::MailSendFailed);
+    EXPECT_TRUE(e.description().startsWith(u"שליחת הדואר נכשלה: "_s)) << e.description().toStdString();
     EXPECT_TRUE(e.description().contains(u"550 5.1.1"_s)) << e.description().toStdString();
     EXPECT_TRUE(e.description().contains(u"no such mailbox"_s)) << e.description().toStdString();
     EXPECT_TRUE(test::mailFor(ok).isEmpty()) << "one refused recipient stops the whole mail";
@@ -197,9 +193,9 @@ TEST_F(MailTest, AnAddressThatDoesNotResolveStopsTheMailBeforeAnyConnection)
     Transport t = server();
     t.port = silent.port;
     t.timeoutSeconds = 2;
-    Message m = fileMail(QString(), small());
+    Message m = fileMail(QString(), file(u"f.txt"_s, "x"));
     Error e = test::caught([&] { send(t, m); });
-    EXPECT_EQ(e.number(), UnresolvedAddress);
+    EXPECT_EQ(e.number(), err::MailUnresolvedAddress);
     EXPECT_EQ(e.description(), u"Cannot resolve address ''"_s);
     m.to = {{u"ok@example.com"_s, QString()}};
     m.cc = {{u"not an address"_s, u"דני"_s}};
@@ -207,22 +203,30 @@ TEST_F(MailTest, AnAddressThatDoesNotResolveStopsTheMailBeforeAnyConnection)
     EXPECT_FALSE(silent.someoneConnected());
 }
 
-TEST_F(MailTest, AMissingOrUnreachableServerIsAnError)
+// No server, a port nothing listens on, a bad sender, a missing outbox: each
+// a refusal in the desk's words, and nothing sent or kept.
+TEST_F(MailTest, AMissingServerSenderOrOutboxIsARefusal)
 {
-    const Message m = fileMail(u"ok@example.com"_s, small());
-    Transport t = server();
-    t.server.clear();
-    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
-    t = server();
-    t.from = u"no sender"_s;
-    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
+    const Message m = fileMail(u"ok@example.com"_s, file(u"f.txt"_s, "x"));
     test::SilentPort probe;
-    t = server();
-    t.port = probe.port;
-    probe.close(); // nothing listens there any more
-    const Error e = test::caught([&] { send(t, m); });
-    EXPECT_EQ(e.number(), SendFailed);
-    EXPECT_FALSE(e.description().isEmpty());
+    const int unused = probe.port;
+    probe.close();
+    const std::pair<std::function<void(Transport &)>, QString> cases[] = {
+        {[](Transport &t) { t.server.clear(); }, u"לא הוגדר שרת דואר יוצא (SMTP)"_s},
+        {[](Transport &t) { t.port = 0; }, u"מספר הפורט של שרת הדואר אינו תקין: 0"_s},
+        {[](Transport &t) { t.from = u"no sender"_s; }, u"כתובת השולח אינה תקינה: 'no sender'"_s},
+        {[&](Transport &t) { t.port = unused; }, u"שליחת הדואר נכשלה: "_s},
+        {[&](Transport &t) { t.outbox = dir.filePath(u"no-such-box"_s); }, u"תיבת הדואר היוצא אינה קיימת: "_s},
+        {[&](Transport &t) { t.outbox = dir.path(), t.from = u"x"_s; }, u"כתובת השולח אינה תקינה: 'x'"_s},
+    };
+    for (const auto &[change, text] : cases) {
+        Transport t = server();
+        change(t);
+        const Error e = test::caught([&] { send(t, m); });
+        EXPECT_EQ(e.number(), err::MailSendFailed) << text.toStdString();
+        EXPECT_TRUE(e.description().startsWith(text)) << e.description().toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"f.txt"_s});
 }
 
 TEST_F(MailTest, TheOutboxKeepsEveryMessageWholeAndNeedsNoServer)
@@ -245,19 +249,8 @@ TEST_F(MailTest, TheOutboxKeepsEveryMessageWholeAndNeedsNoServer)
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QJsonObject got = parsed(first.readAll());
     EXPECT_EQ(got["subject"].toString(), u"קובץ משלוחים"_s);
+    EXPECT_EQ(got["from"].toString(), Shipper);
     const QJsonArray files = got["attachments"].toArray();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(attachmentData(files[0]), awkwardBytes());
-}
-
-TEST_F(MailTest, AMissingOutboxOrABadSenderIsAnError)
-{
-    Transport t;
-    t.from = u"desk@shipper.example"_s;
-    t.outbox = dir.filePath(u"no-such-box"_s);
-    const Message m = fileMail(u"carrier@example.com"_s, file(u"a.txt"_s, "x"));
-    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
-    t.outbox = dir.path();
-    t.from = u"not an address"_s;
-    EXPECT_EQ(errorOf([&] { send(t, m); }), SendFailed);
 }

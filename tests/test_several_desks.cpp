@@ -145,13 +145,13 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
         // its carrier's file, under the carrier's one file number of the day.
         QMap<int, int> deliveries;
         const QList<SmtpSink::Received> mail = sink.received();
-        static const QRegularExpression name(u"filename\\*=UTF-8''ups_spt\\.S(\\d)\\.(\\d+)\\.txt"_s);
+        static const QRegularExpression name(u"^ups_spt\\.S(\\d)\\.(\\d+)\\.txt$"_s);
         for (qsizetype m = mailsBefore; m < mail.size(); ++m) {
-            const QRegularExpressionMatch n = name.match(QString::fromLatin1(mail[m].message));
+            const MailFile attached = mail[m].attachment();
+            const QRegularExpressionMatch n = name.match(attached.name);
             ASSERT_TRUE(n.hasMatch());
             EXPECT_EQ(n.captured(2).toInt(), firstFile) << "one file number per carrier and day";
-            const QByteArray body = mail[m].message.mid(mail[m].message.indexOf("\r\n\r\n", n.capturedEnd()) + 4);
-            const QByteArray file = QByteArray::fromBase64(body.left(body.indexOf("\r\n--")));
+            const QByteArray &file = attached.bytes;
             for (const QByteArray &line : file.split('\n'))
                 if (line.startsWith('1') && line.size() > 250) {
                     const int r = line.mid(212, 35).trimmed().toInt();
