@@ -11,7 +11,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DNVSHIP_WERROR=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -19,10 +19,22 @@ build: configure
 demo: build
 	$(BUILD)/bin/nvship demo
 
-# The suite, then every fuzz target for a few seconds under AddressSanitizer
-# (clang, in a build folder of its own).
-test: build
+# The suite with warnings as errors; the same suite again built with
+# AddressSanitizer and UBSan in $(BUILD)-asan (leaks of third-party
+# libraries suppressed by tests/sanitizers.supp, the desk's own never); then
+# every fuzz target for a few seconds under AddressSanitizer (clang, in a
+# build folder of its own).
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DNVSHIP_WERROR=ON >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+	@cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DNVSHIP_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j$(JOBS)
+	cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600
 	JOBS=$(JOBS) tests/fuzz/run-fuzzers $(BUILD)-fuzz
 
 # The desk window on the demo company, with a settings profile of its own
@@ -42,4 +54,4 @@ bench: deps
 	$(BUILD)-bench/bin/nvship_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
