@@ -2,6 +2,7 @@
 
 #include "LabelDesk.h"
 #include "LogRows.h"
+#include "common/Titles.h"
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 #include "platform/FileSystem.h"
@@ -87,7 +88,7 @@ TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouc
         ui.clear();
         EXPECT_EQ(CheckCreateDB(folder(), ui), QString());
         ASSERT_EQ(ui.messages().size(), 1);
-        EXPECT_EQ(ui.messages()[0].title, u"תקלה"_s);
+        EXPECT_EQ(ui.messages()[0].title, title::Fault);
         EXPECT_EQ(UpgradeDB(path, ui), QString());
         EXPECT_EQ(test::readBytes(fs::nativePath(path)), bytes) << "not even its header is written";
     }
@@ -111,7 +112,7 @@ TEST_F(LogFolder, FailedCreateLeavesNoFileBehind)
     const QString missing = folder() + u"/no/such/folder"_s;
     EXPECT_EQ(CheckCreateDB(missing, ui), QString());
     ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].title, u"תקלה"_s);
+    EXPECT_EQ(ui.messages()[0].title, title::Fault);
     EXPECT_FALSE(fs::fileExists(logPathFor(missing)));
     // Nothing half-built lingers in a folder that does exist either.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 0);
@@ -153,14 +154,14 @@ TEST_F(LogFolder, UpgradeOfAMissingOrBrokenFileSaysSoAndGivesNoPath)
     EXPECT_EQ(UpgradeDB(logPathFor(folder()), ui), QString());
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].text, u"בסיס הנתונים אינו נמצא"_s);
-    EXPECT_EQ(ui.messages()[0].title, u"הודעה"_s);
+    EXPECT_EQ(ui.messages()[0].title, title::Notice);
     EXPECT_FALSE(fs::fileExists(logPathFor(folder())));
 
     const QString path = logPathFor(folder());
     test::writeBytes(fs::nativePath(path), QByteArray(4096, 'x'));
     EXPECT_EQ(UpgradeDB(path, ui), QString());
     ASSERT_EQ(ui.messages().size(), 2);
-    EXPECT_EQ(ui.messages()[1].title, u"תקלה"_s);
+    EXPECT_EQ(ui.messages()[1].title, title::Fault);
     EXPECT_TRUE(ui.messages()[1].text.contains(u": "_s)) << "number, colon, description";
 }
 
@@ -197,7 +198,7 @@ TEST_F(LogFolder, CleanLogRefusesBoundsThatAreNotWholeNumbers)
         ui.clear();
         CleanLog(folder(), QString::fromLatin1(bad), QString(), ui);
         ASSERT_EQ(ui.messages().size(), 1) << bad;
-        EXPECT_EQ(ui.messages()[0].title, u"שגיאה"_s) << bad;
+        EXPECT_EQ(ui.messages()[0].title, title::Error) << bad;
         EXPECT_EQ(sentCount(path), 1) << bad;
     }
 }
@@ -227,7 +228,7 @@ TEST_F(LogFolder, DuplicateDocumentsAreAllowedButDuplicateCarriersAreNot)
         c.update();
         FAIL() << "a second carrier 5 was stored";
     } catch (const Error &e) {
-        EXPECT_EQ(e.number(), 3022);
+        EXPECT_EQ(e.number(), err::DuplicateKey);
     }
 }
 

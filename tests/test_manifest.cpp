@@ -177,27 +177,31 @@ TEST_F(Manifest, HtmlFontSizesAndTheDriverBlockFollowThePanel)
     }
 }
 
-TEST_F(Manifest, HtmlCountsPastSixteenBits)
+// Counts of documents, lines and parcels past 16 bits, in every file.
+TEST_F(Manifest, FilesCountPastSixteenBits)
 {
-    {
-        db::Database d = db::Database::open(log);
-        d.beginTrans();
-        db::Recordset r = d.openRecordset(QStringLiteral("tDocs"));
-        for (int i = 1; i <= 40000; ++i)
-            addDoc(r, {{"Reference1", i}, {"Packs", i % 3}});
-        d.commitTrans();
-    }
+    test::addDocs(log, 40000, [](int i) { return Fields{{"Reference1", i + 1}, {"Packs", 1 + (i + 1) % 3}}; });
     const BuildResult h = CreateLogHTML(file("big.htm"), log, html(), 3, QStringLiteral("x"));
     ASSERT_TRUE(h.complete()) << why(h);
     EXPECT_EQ(h.count, 40000);
     EXPECT_EQ(h.docs.size(), 40000);
     const QStringList l = lines(file("big.htm"));
     EXPECT_TRUE(l.contains(QStringLiteral("    <td colspan=10>מספר המשלוחים בדוח : 40000</td>")));
-    EXPECT_TRUE(l.contains(QStringLiteral("    <td colspan=10>סך הכל חבילות בדוח : 40000</td>")));
+    EXPECT_TRUE(l.contains(QStringLiteral("    <td colspan=10>סך הכל חבילות בדוח : 80000</td>")));
 
     const BuildResult c = CreateLogCSV(file("big.csv"), log, 3, {});
     EXPECT_EQ(c.count, 40000);
     EXPECT_EQ(lines(file("big.csv")).size(), 40001);
+
+    const BuildResult t = WriteTransferFile(log, file("big.txt"), 12, QStringLiteral("77"), 3, {});
+    EXPECT_EQ(t.count, 40000);
+    ASSERT_EQ(t.docs.size(), 40000);
+    EXPECT_EQ(t.docs.last().reference1, 40000);
+    const QByteArray frame = "77        12        80002     \r\n";
+    const QByteArray bytes = test::readBytes(file("big.txt"));
+    EXPECT_EQ(bytes.count("\r\n"), 80002);
+    EXPECT_TRUE(bytes.startsWith("0" + frame));
+    EXPECT_TRUE(bytes.endsWith("4" + frame));
 }
 
 // ---- CSV -------------------------------------------------------------------

@@ -5,7 +5,8 @@
 #include "HostRun.h"
 #include "LabelDesk.h"
 #include "LogRows.h"
-#include "LogRowsOf.h"
+#include "LogFixture.h"
+#include "common/Titles.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
 #include "localdb/Schema.h"
@@ -26,7 +27,7 @@ struct Log : ::testing::Test {
     ScriptedSeam ui;
     QString path;
 
-    void SetUp() override { path = UpgradeDB(CheckCreateDB(dir.path(), ui), ui); }
+    void SetUp() override { path = test::makeLog(dir.path(), ui); }
 
     void carrier(int code, double from, bool isDefault = false)
     {
@@ -137,7 +138,7 @@ TEST_F(Log, NoDefaultCarrierSaysSoOnceAndLeavesTheDocumentUnnumbered)
     EXPECT_EQ(num(1), 0);
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages()[0].text, u"לא הוגדר משלח ברירת מחדל"_s);
-    EXPECT_EQ(ui.messages()[0].title, u"תקלה"_s);
+    EXPECT_EQ(ui.messages()[0].title, title::Fault);
     EXPECT_EQ(GetDefaultCarrier(path, ui), -1);
     EXPECT_EQ(GetDefaultCarrier(dir.path() + u"/none.ndb"_s, ui), 0);
 }

@@ -3,6 +3,7 @@
 // selection takes.
 
 #include "QueryTexts.h"
+#include "common/Dates.h"
 #include "localdb/Queries.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(TransferSelection, EveryConditionInItsPlaceAndNoneLeavesTheBareClause)
     EXPECT_EQ(BuildSQLWHEREForFile(true, 3, f), nv::test::FullFileWhere);
 
     FileFilter none;
-    none.fromDate = QDate(1899, 12, 30); // day zero: no bound
+    none.fromDate = nv::DayZero(); // no bound
     EXPECT_EQ(BuildSQLWHEREForFile(false, 0, none), " WHERE (1 > 0)");
     EXPECT_EQ(BuildSQLWHEREForFile(false, -5, FileFilter{}), " WHERE (1 > 0)");
 }

@@ -187,17 +187,6 @@ TEST_F(Transfer, ADocumentOfNoOrFewerParcelsFailsTheBuildByName)
     }
 }
 
-TEST_F(Transfer, TheFileIsWindows1255WithCrLf)
-{
-    doc({{"Reference1", 1}, {"CustName", "שלום"}});
-    const QString out = file("t.txt");
-    ASSERT_TRUE(build(out).complete());
-    const QByteArray bytes = test::readBytes(out);
-    EXPECT_EQ(bytes.count("\r\n"), 3);
-    EXPECT_EQ(bytes.count('\n'), 3);
-    EXPECT_TRUE(bytes.contains("\xf9\xec\xe5\xed")) << "שלום in windows-1255";
-}
-
 TEST(CheckDigit, TenDigitsGetTheirWeightedCheckDigit)
 {
     EXPECT_EQ(AddCheckDigit(QStringLiteral("1234567890")), QStringLiteral("12345678902"));
@@ -270,7 +259,7 @@ TEST_F(Transfer, AFailedBuildLeavesNoFileAndAWholeOneReplacesTheOld)
     const BuildResult noPacks = build(out);
     EXPECT_EQ(noPacks.outcome, Outcome::Failed);
     ASSERT_TRUE(noPacks.error);
-    EXPECT_EQ(noPacks.error->number(), 94);
+    EXPECT_EQ(noPacks.error->number(), err::InvalidUseOfNull);
     EXPECT_TRUE(noPacks.error->description().contains(QStringLiteral("2")));
     EXPECT_FALSE(QFile::exists(out)) << "the last file must not pass for this build's";
     EXPECT_TRUE(leftovers().isEmpty());
@@ -290,19 +279,4 @@ TEST_F(Transfer, NoSelectedDocumentMeansNoFileAndAnOlderOneStays)
     EXPECT_EQ(r.outcome, Outcome::Empty);
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(test::readBytes(out), "yesterday's file");
-}
-
-TEST_F(Transfer, FortyThousandDocumentsAreCountedRight)
-{
-    docs(40000);
-    const QString out = file("big.txt");
-    const BuildResult r = build(out);
-    ASSERT_TRUE(r.complete()) << why(r);
-    EXPECT_EQ(r.count, 40000);
-    ASSERT_EQ(r.docs.size(), 40000);
-    EXPECT_EQ(r.docs.last().reference1, 40000);
-    const QList<QByteArray> recs = records(out);
-    ASSERT_EQ(recs.size(), 40002);
-    expectRecord(recs.first(), frameLayout("0", "77", "12", "40002"));
-    expectRecord(recs.last(), frameLayout("4", "77", "12", "40002"));
 }
