@@ -4,8 +4,10 @@
 // numbers with the original query of both maxima ("Select Max(UPSNum),
 // Max(ToUPSNum) ... Where TrnspCode = ...") on a copy of the same log. Each
 // side starts from a fresh copy of the log, built once and kept in the build
-// folder. The bare loop reads the whole carrier for every number, so on the
-// large log it numbers the first 300 documents only and the counters compare
+// folder. A run numbers the first PerRun of the day's documents (each
+// number costs a durable commit, and three runs of all 10,000 on each side
+// take many minutes); the bare loop reads the whole carrier for every
+// number, so on the large log it numbers the first 100. The counters compare
 // the time per document. Medians of three runs.
 //
 // Counters: "x_sqlite" is the desk's time per document over the loop's
@@ -28,6 +30,7 @@ namespace {
 constexpr int NewDocuments = 10000;
 constexpr int FirstNumber = 500000;
 constexpr int Runs = 3;
+constexpr int PerRun = 1000;
 
 struct Statement {
     sqlite3_stmt *st = nullptr;
@@ -147,9 +150,9 @@ double deskPerDocument(const QString &cached)
     for (int i = 0; i < Runs; ++i) {
         LogCopy copy(cached);
         runs.push_back(nv::bench::medianSeconds(1, [&] {
-            for (int ref = 1; ref <= NewDocuments; ++ref)
+            for (int ref = 1; ref <= PerRun; ++ref)
                 nv::localdb::UpdateShipNum(copy.log, QString::number(ref), 8, ui);
-        }) / NewDocuments);
+        }) / PerRun);
     }
     return nv::bench::median(runs);
 }
@@ -171,13 +174,13 @@ void numbering(benchmark::State &state, int existing, int bareDocuments)
         smallLogPerDocument = desk;
     else if (smallLogPerDocument > 0)
         state.counters["x_small_log"] = desk / smallLogPerDocument;
-    state.SetItemsProcessed(state.iterations() * Runs * NewDocuments);
+    state.SetItemsProcessed(state.iterations() * Runs * PerRun);
 }
 
-void BM_NumberingIntoLogOf10000(benchmark::State &state) { numbering(state, 10000, NewDocuments); }
+void BM_NumberingIntoLogOf10000(benchmark::State &state) { numbering(state, 10000, PerRun); }
 BENCHMARK(BM_NumberingIntoLogOf10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_NumberingIntoLogOf1000000(benchmark::State &state) { numbering(state, 1000000, 300); }
+void BM_NumberingIntoLogOf1000000(benchmark::State &state) { numbering(state, 1000000, 100); }
 BENCHMARK(BM_NumberingIntoLogOf1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
