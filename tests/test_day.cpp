@@ -12,6 +12,7 @@
 #include "PanelValues.h"
 #include "Shown.h"
 #include "ToolRun.h"
+#include "common/Titles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,7 +71,7 @@ struct Day : ::testing::Test {
     }
     Panel &panel() { return (*desk)->panel(); }
     void click(const char *command) { (*desk)->click(QString::fromLatin1(command)); }
-    QString faults() const { return shown(desk->seam, {u"תקלה"_s, u"שגיאה"_s}); }
+    QString faults() const { return shown(desk->seam, {title::Fault, title::Error}); }
 
     // Each carrier the scan brought sends to a folder and an address of its own.
     void setUpCarriers()
