@@ -14,6 +14,7 @@
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "common/FieldHelpers.h"
+#include "common/Titles.h"
 #include "labels/PrinterFunctions.h"
 #include "platform/FileSystem.h"
 
@@ -42,7 +43,6 @@ namespace {
 
 const bool onTestPrinters = useCupsServer();
 
-const QString Fault = u"תקלה"_s, ErrorTitle = u"שגיאה"_s;
 const QString North = u"שליחויות הצפון"_s, Fast = u"דואר מהיר"_s;
 const QString Closing = test::closingMessage(u"127.0.0.1"_s);
 const QString Undispatched = u"\r\nמשלחים שלא נשלח להם קובץ: "_s;
@@ -195,7 +195,7 @@ TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarri
     mailTo(server.port());
     ASSERT_TRUE(desk->click(u"ExcelButt"_s));
 
-    const QList<ShownMessage> faults = titled(desk.seam, Fault);
+    const QList<ShownMessage> faults = titled(desk.seam, title::Fault);
     ASSERT_EQ(faults.size(), 2) << shown(desk.seam).toStdString();
     for (const ShownMessage &m : faults)
         EXPECT_TRUE(m.text.contains(u"554"_s)) << "the server's own refusal: " << m.text.toStdString();
@@ -216,7 +216,7 @@ TEST_F(MailFaults, AServerThatHangsUpInTheMiddleOfAMessageLeavesOnlyThatCarrierU
 
     EXPECT_EQ(server.hungUp(), 1);
     EXPECT_EQ(server.accepted(), 1);
-    const QList<ShownMessage> faults = titled(desk.seam, Fault);
+    const QList<ShownMessage> faults = titled(desk.seam, title::Fault);
     ASSERT_EQ(faults.size(), 1) << shown(desk.seam).toStdString();
     EXPECT_TRUE(faults[0].text.startsWith(u"שליחת הדואר נכשלה"_s)) << faults[0].text.toStdString();
     const QMap<int, int> m = marks();
@@ -341,8 +341,8 @@ struct ErpFaults : FaultDesk {
         desk->click(QString::fromLatin1(command));
         stopper.join();
         EXPECT_LT(clock.elapsed(), 15000) << "the stop is noticed, not waited out";
-        EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {}));
-        EXPECT_FALSE(titled(desk.seam, ErrorTitle).value(0).text.trimmed().isEmpty());
+        EXPECT_TRUE(oneSaying(desk.seam, title::Error, {}));
+        EXPECT_FALSE(titled(desk.seam, title::Error).value(0).text.trimmed().isEmpty());
         EXPECT_EQ(dump(log, table, order), before) << "nothing half read over what the log held";
         EXPECT_NE(message1(), done) << "a failed read is not reported as done";
 
@@ -350,7 +350,7 @@ struct ErpFaults : FaultDesk {
         if (again)
             again();
         ASSERT_TRUE(desk->click(QString::fromLatin1(command)));
-        EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {u"connect"_s}, Qt::CaseInsensitive));
+        EXPECT_TRUE(oneSaying(desk.seam, title::Error, {u"connect"_s}, Qt::CaseInsensitive));
         EXPECT_EQ(dump(log, table, order), before);
         EXPECT_NE(message1(), done);
     }
@@ -378,7 +378,7 @@ TEST_F(ErpFaults, ValuesTheLogCannotTakeAreRefusedByNameAndPasswordsWithSeparato
         choose(ref);
         desk.seam.clear();
         ASSERT_TRUE(desk->click(u"ShowTransButt"_s));
-        EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {named, QString::number(ref)})) << ref;
+        EXPECT_TRUE(oneSaying(desk.seam, title::Error, {named, QString::number(ref)})) << ref;
         EXPECT_TRUE(stored(ref, "DocID").isNull()) << "nothing of it is stored";
     }
     for (const auto &[user, password] : {std::pair{"brace", "se;c{r}et"}, std::pair{"opener", "{open"}}) {
@@ -436,8 +436,8 @@ TEST_F(RefusingQueue, ARefusedJobIsOneFaultTheDefaultComesBackAndThePdfStays)
     ASSERT_TRUE(desk->click(u"PrintButt"_s));
 
     EXPECT_EQ(desk.seam.messages().size(), 1) << shown(desk.seam).toStdString();
-    EXPECT_TRUE(oneSaying(desk.seam, Fault, {Closed}));
-    EXPECT_TRUE(oneSaying(desk.seam, Fault, {u"not accepting"_s}, Qt::CaseInsensitive));
+    EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {Closed}));
+    EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {u"not accepting"_s}, Qt::CaseInsensitive));
     EXPECT_EQ(GetDefPrinter(), u"Office"_s);
     EXPECT_EQ(pdfPages(pdf()), 2) << "the labels are kept as the PDF";
     EXPECT_EQ(stored(900, "UPSCode").toString(), u"5000-01"_s);
@@ -476,7 +476,7 @@ TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
     ready(4, 200, 1);
     ASSERT_TRUE(desk->click(u"ExcelButt"_s));
 
-    EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {u"ups_spt.S3.7.txt"_s, u"Read-only"_s}));
+    EXPECT_TRUE(oneSaying(desk.seam, title::Error, {u"ups_spt.S3.7.txt"_s, u"Read-only"_s}));
     EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {101, 0}, {102, 0}, {200, 7}}));
     EXPECT_TRUE(QFile::exists(out + u"/ups_spt.S4.7.txt"_s));
     EXPECT_EQ(closingText(), ClosingWithoutMail + Undispatched + North);
@@ -521,7 +521,7 @@ TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
         if (release.joinable())
             release.join();
 
-        EXPECT_TRUE(oneSaying(desk.seam, Fault, {fs::nativePath(log)}));
+        EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {fs::nativePath(log)}));
         EXPECT_EQ(sink.accepted(), 0) << "no mail left";
         EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "no file is offered unmarked";
         EXPECT_EQ(closingText(), Closing + Undispatched + North);
@@ -539,7 +539,7 @@ TEST_F(FolderFaults, AReadOnlyTemporaryFolderStopsTheLabelRunWithOneFault)
     choose(700);
     ASSERT_TRUE(desk->click(u"PrintButt"_s));
     EXPECT_EQ(desk.seam.messages().size(), 1) << shown(desk.seam).toStdString();
-    EXPECT_TRUE(oneSaying(desk.seam, Fault, {u"Read-only"_s}));
+    EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {u"Read-only"_s}));
     EXPECT_TRUE(desk.seam.windowsShown().isEmpty()) << "no page to show";
     EXPECT_EQ(stored(700, "UPSCode").toString(), u"5000-01"_s) << "the number stays the document's";
     if (onTestPrinters) {
@@ -562,7 +562,7 @@ TEST_F(FolderFaults, AFullDiskLeavesNoTransferFileOrCsvAndMarksNothing)
         if (type == 1) // the CSV is smaller: most of the disk is taken already
             fillLeaving(mounted(), 4);
         ASSERT_TRUE(desk->click(u"ExcelButt"_s));
-        EXPECT_TRUE(oneSaying(desk.seam, ErrorTitle, {u"No space left"_s}));
+        EXPECT_TRUE(oneSaying(desk.seam, title::Error, {u"No space left"_s}));
         const QStringList left = filesIn(mounted()).filter(QRegularExpression(u"^(?!ballast)"_s));
         EXPECT_TRUE(left.isEmpty()) << "no file under its name, no passing file taking the space: " << left.join(u' ').toStdString();
         EXPECT_EQ(markedCount(u" And Reference1 < 5000"_s), 0);
@@ -585,7 +585,7 @@ TEST_P(FolderFaultsInOutbox, KeepsNoHalfMessageMarksNothingAndSaysWhichFolder)
     mailTo(25, mounted());
     ASSERT_TRUE(desk->click(u"ExcelButt"_s));
 
-    EXPECT_TRUE(oneSaying(desk.seam, Fault, {mounted()}));
+    EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {mounted()}));
     EXPECT_TRUE(filesIn(mounted()).isEmpty()) << filesIn(mounted()).join(u' ').toStdString();
     EXPECT_EQ(markedCount(), 0);
     EXPECT_EQ(closingText(), test::closingMessage(QString(), mounted()) + Undispatched + North);
@@ -617,7 +617,7 @@ TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPictureP
         choose(ref);
         ASSERT_TRUE(desk->click(u"PrintButt"_s));
         EXPECT_EQ(desk.seam.messages().size(), 1) << shown(desk.seam).toStdString();
-        EXPECT_TRUE(oneSaying(desk.seam, Fault, {u"No space left"_s}));
+        EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {u"No space left"_s}));
         for (const QString &name : filesIn(temp))
             EXPECT_FALSE(name.contains(u".part"_s)) << name.toStdString() << " left taking the space";
         EXPECT_FALSE(QFile::exists(pdf())) << "no PDF passes for these labels'";
