@@ -143,6 +143,13 @@ struct FaultDesk : LabelDesk {
         r.setValue(u"TrnspName"_s, name);
         r.update();
     }
+    // North (3) and Fast (4), North writing to `northFolder`, mailing when
+    // given addresses.
+    void northAndFast(const QString &northFolder, bool mailing = false)
+    {
+        dispatching(3, North, northFolder, mailing ? u"north@carrier.example"_s : QString());
+        dispatching(4, Fast, out, mailing ? u"fast@carrier.example"_s : QString());
+    }
     // `count` numbered documents of the carrier, ready to send, from `firstRef`.
     void ready(int carrier, int firstRef, int count = 1)
     {
@@ -188,8 +195,7 @@ TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarri
 {
     SmtpSink server(SmtpSink::Fault::RefuseGreeting);
     ASSERT_NE(server.port(), 0);
-    dispatching(3, North, out, u"north@carrier.example"_s);
-    dispatching(4, Fast, out, u"fast@carrier.example"_s);
+    northAndFast(out, true);
     ready(3, 100, 3);
     ready(4, 200, 2);
     mailTo(server.port());
@@ -207,8 +213,7 @@ TEST_F(MailFaults, AServerThatHangsUpInTheMiddleOfAMessageLeavesOnlyThatCarrierU
 {
     SmtpSink server(SmtpSink::Fault::HangUpInData, u"north@carrier.example"_s);
     ASSERT_NE(server.port(), 0);
-    dispatching(3, North, out, u"north@carrier.example"_s);
-    dispatching(4, Fast, out, u"fast@carrier.example"_s);
+    northAndFast(out, true);
     ready(3, 100, 40); // a message of several pieces, cut after the first
     ready(4, 200, 2);
     mailTo(server.port());
@@ -470,8 +475,7 @@ TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
 {
     Mount ro(mounted(), MS_RDONLY, "size=1m");
     MOUNT_OR_SKIP(ro);
-    dispatching(3, North, mounted());
-    dispatching(4, Fast, out);
+    northAndFast(mounted());
     ready(3, 100, 3);
     ready(4, 200, 1);
     ASSERT_TRUE(desk->click(u"ExcelButt"_s));
@@ -551,8 +555,7 @@ TEST_F(FolderFaults, AFullDiskLeavesNoTransferFileOrCsvAndMarksNothing)
 {
     Mount full(mounted(), 0, "size=64k");
     MOUNT_OR_SKIP(full);
-    dispatching(3, North, mounted());
-    dispatching(4, Fast, out);
+    northAndFast(mounted());
     ready(3, 1000, 400); // some 170 KB of transfer file, 40 KB of CSV
     ready(4, 5000, 1);
     for (int type : {2, 1}) {
