@@ -5,7 +5,7 @@
 #include "labels/DefaultPrinter.h"
 #include "localdb/Numbering.h"
 #include "platform/FileSystem.h"
-#include "platform/PageView.h"
+#include "platform/PagePrint.h"
 #include "platform/Printers.h"
 #include "platform/Process.h"
 
@@ -93,7 +93,8 @@ void LabelRun::print(const QString &pagePath)
     if (go) {
         WaitSeconds(1);
         const QString pdf = LabelPdfFor(pagePath);
-        page::writePdf(pagePath, pdf, page::paperFor(printer.target()));
+        const QSizeF stock = LabelStockSizeMm(s_.stock);
+        page::writePdf(pagePath, pdf, page::labelPaperFor(printer.target(), stock.width(), stock.height()));
         // The job goes to the printer this run switched to by name: another
         // program of the user may change the default meanwhile.
         if (printer.target().isEmpty())

@@ -118,4 +118,33 @@ bool defaultMediaSize(const QString &name, double &widthMm, double &heightMm)
     return widthMm > 0 && heightMm > 0;
 }
 
+int defaultResolution(const QString &name)
+{
+    Dests dests;
+    cups_dest_t *d = dests.find(name);
+    if (!d)
+        return 0;
+    // A user's own choice (lpoptions -o printer-resolution=300dpi) first,
+    // else what the queue itself says.
+    if (const char *own = cupsGetOption("printer-resolution", d->num_options, d->options)) {
+        static const QRegularExpression dpi(QStringLiteral("^(\\d+)(?:x\\d+)?dpi$"));
+        const QRegularExpressionMatch m = dpi.match(QString::fromUtf8(own));
+        if (m.hasMatch())
+            return m.captured(1).toInt();
+    }
+    cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
+    if (!info)
+        return 0;
+    int x = 0;
+    if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "printer-resolution")) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        x = ippGetResolution(a, 0, &y, &units);
+        if (units == IPP_RES_PER_CM)
+            x = int(x * 2.54 + 0.5);
+    }
+    cupsFreeDestInfo(info);
+    return x > 0 ? x : 0;
+}
+
 } // namespace nv::printers

@@ -30,4 +30,8 @@ int printFile(const QString &name, const QString &file, const QString &title);
 // destination names none the desk can read.
 bool defaultMediaSize(const QString &name, double &widthMm, double &heightMm);
 
+// The destination's default resolution in dots per inch (across the
+// paper); 0 when the destination or its driver names none.
+int defaultResolution(const QString &name);
+
 } // namespace nv::printers

@@ -1,0 +1,61 @@
+#pragma once
+// Printing the desk's pages: label pages one label per sheet on label stock,
+// other pages run on from page to page, both through QPrinter, mostly into
+// a PDF that goes to the printer as one job.
+
+#include "platform/PageDocument.h"
+
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+namespace nv::page {
+
+// Paper for a page printed on `printer` (empty: none): the printer's
+// default media, or 4 by 6 inches, the common shipping-label size; `dpi`
+// is the printer's resolution, 203 (a thermal label printer's) when it
+// names none.
+struct Paper {
+    double widthMm = 101.6;
+    double heightMm = 152.4;
+    int dpi = 203;
+};
+Paper paperFor(const QString &printer);
+// The same for a print of labels: the printer's default media only when it
+// is a label size, else `stockMm` (width and height).
+Paper labelPaperFor(const QString &printer, double stockWidthMm, double stockHeightMm);
+// Whether a page of that size is label stock rather than a sheet of paper.
+bool isLabelSize(double widthMm, double heightMm);
+
+// Paper for a page that runs on (a manifest) printed on `printer`: its
+// default media, or A4, turned on its side for the width of a table.
+Paper landscapePaperFor(const QString &printer);
+
+// Prints every sheet of the page onto `printer` (already set up), scaled to
+// the sheet's width and shrunk, never cut, when a sheet is taller. With
+// `dpi`, the desk's barcode pictures print as bars on whole dots of it.
+void printSheets(const QString &pagePath, QPrinter &printer);
+void printSheetsOf(const QString &pagePath, const QString &html, QPrinter &printer, int dpi = 0);
+
+// The page as a PDF file on `paper`: one sheet per page (its barcodes as
+// bars on whole dots of the paper's dpi), or (Flowing) the whole page run on
+// from page to page at the paper's width, shrunk when it cannot be that
+// narrow. Written under a passing name and put in place only when complete
+// (nv::Error on failure).
+enum class Layout { Sheets, Flowing };
+void writePdf(const QString &pagePath, const QString &pdfPath, const Paper &paper, Layout layout = Layout::Sheets);
+// The same for the page text `html` (what a viewer shows), its pictures
+// found beside `pagePath`.
+void writePdfOf(const QString &pagePath, const QString &html, const QString &pdfPath, const Paper &paper, Layout layout);
+
+// What the viewers share with print: a page's margin, millimetres as the
+// engine's logical pixels (96 to the inch), one sheet laid out `width`
+// logical pixels wide, and a sheet drawn shrunk to `height`, never cut.
+double marginMm(Layout layout);
+double logicalPixels(double mm);
+std::unique_ptr<PageDocument> sheetDocument(const QString &pagePath, const QString &sheet, double width);
+void drawSheet(QPainter &painter, PageDocument &doc, double height);
+
+} // namespace nv::page
