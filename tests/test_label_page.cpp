@@ -6,11 +6,14 @@
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "labels/LabelPage.h"
+#include "labels/LabelStock.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
 #include "localdb/Queries.h"
 #include "platform/FileSystem.h"
+#include "platform/PagePrint.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -598,4 +601,91 @@ TEST_F(Page, FailedBuildLeavesNoPageThatLooksWhole)
 
     EXPECT_EQ(test::caught([&] { run("302 Or 1=1", 0, false); }).number(), err::TypeMismatch);
     EXPECT_TRUE(filesInTemp().isEmpty());
+}
+
+// ---- byte for byte as written before the PDF learned vector bars -----------
+
+// The page (its folder written as "T") and its pictures, hashed, for
+// documents of every kind of content.
+struct AsWritten {
+    const char *name;
+    QVariantMap fields;
+    qint16 format;
+    const char *pageSha1, *picturesSha1;
+};
+
+TEST_F(Page, PageAndPicturesStayByteForByteAsWritten)
+{
+    const AsWritten cases[] = {
+        {"hebrew-quotes-crlf", {{"CustName", u"דני \"כהן\" & בנו'"_s}, {"Address1", u"הרצל 5\r\nדירה 3"_s},
+                                {"Remarks", u"<b>שורה</b>\r\nשנייה"_s}, {"Packs", 2}}, 0,
+         "7f6e268040166123187e8fd6dc4f3fd174d6fb52", "455b558c6bbfe49f875b45f0a9a21ada139861fd"},
+        {"nulls-compact", {{"CustName", QVariant()}, {"Phone", QVariant()}, {"NumAtCard", QVariant()},
+                           {"PrintDate", QVariant()}, {"Packs", 1}}, 1,
+         "b863100c4e319959abc18a9a8ed844dafa332d8c", "ffa1884aa6f98d7138c6ea27fa8a7dc000b70b56"},
+        {"hundred", {{"Packs", 100}, {"UPSNum", 999999999999999.0}, {"UPSCode", u"999999999999999-01"_s}}, 0,
+         "8be45cfc0454a0859035246a6befd24a3fc9028b", "d035666179be11807f6e92fac579cd1888dca9bb"},
+    };
+    panel.sender = sender({{0, "נורבק \"בע\"מ\""}, {2, "הברזל 3\r\nב"}});
+    int ref = 400;
+    for (const AsWritten &c : cases) {
+        SCOPED_TRACE(c.name);
+        fullDoc(++ref, c.fields);
+        run(QByteArray::number(ref).constData(), c.format, true, true);
+        QByteArray pageBytes = test::readBytes(fs::nativePath(page));
+        pageBytes.replace(temp.toLocal8Bit(), "T");
+        QCryptographicHash pictures(QCryptographicHash::Sha1);
+        for (const QString &f : filesInTemp())
+            if (f.startsWith(u"nvbar"_s))
+                pictures.addData(test::readBytes(temp + u'/' + f));
+        EXPECT_EQ(QCryptographicHash::hash(pageBytes, QCryptographicHash::Sha1).toHex(), c.pageSha1);
+        EXPECT_EQ(pictures.result().toHex(), c.picturesSha1);
+        for (const QString &f : filesInTemp())
+            QFile::remove(temp + u'/' + f);
+    }
+}
+
+// ---- the PDF a label printer gets -------------------------------------------
+
+TEST_F(Page, HundredLabelsScanFromThePdfAtEveryPrinterResolutionWithoutLossyPictures)
+{
+    doc(501, {{"Packs", 100}, {"UPSNum", 123456789012345.0}, {"UPSCode", u"123456789012345-01"_s}});
+    run("501", 0, true);
+    QStringList codes;
+    for (int i = 1; i <= 100; ++i)
+        codes << u"123456789012345-%1"_s.arg(i, 2, 10, QChar(u'0'));
+    for (int dpi : {203, 300, 600}) {
+        SCOPED_TRACE(dpi);
+        const QString pdf = dir.path() + u"/labels%1.pdf"_s.arg(dpi);
+        page::writePdf(page, pdf, page::Paper{101.6, 152.4, dpi});
+        EXPECT_FALSE(test::runTool(u"pdfimages"_s, {u"-list"_s, pdf}).contains(u"jpeg"_s)) << "no DCT picture";
+        const QString out = dir.path() + u"/r%1"_s.arg(dpi);
+        ASSERT_TRUE(QDir().mkpath(out));
+        test::runTool(u"pdftoppm"_s, {u"-mono"_s, u"-r"_s, QString::number(dpi), pdf, out + u"/p"_s}, 300000);
+        QStringList sheets;
+        for (const QString &f : QDir(out).entryList(QDir::Files, QDir::Name))
+            sheets << out + u'/' + f;
+        ASSERT_EQ(sheets.size(), 100);
+        EXPECT_EQ(scan(sheets), codes);
+    }
+}
+
+TEST_F(Page, EachStockIsThePageSizeOfThePdfWithoutAPrinterMedia)
+{
+    doc(502);
+    run("502", 1, true);
+    EXPECT_EQ(LabelStockNames().size(), 4);
+    static const QRegularExpression size(u"Page size:\\s+([\\d.]+) x ([\\d.]+)"_s);
+    for (LabelStock stock : {LabelStock::Inch4x6, LabelStock::Mm100x150, LabelStock::Mm100x100, LabelStock::A6}) {
+        const QSizeF mm = LabelStockSizeMm(stock);
+        const QString pdf = dir.path() + u"/stock.pdf"_s;
+        page::writePdf(page, pdf, page::labelPaperFor(QString(), mm.width(), mm.height()));
+        const auto m = size.match(test::runTool(u"pdfinfo"_s, {pdf}));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, mm.width(), 0.5) << int(stock);
+        EXPECT_NEAR(m.captured(2).toDouble() * 25.4 / 72, mm.height(), 0.5) << int(stock);
+        EXPECT_EQ(test::pdfPages(pdf), 1);
+    }
+    EXPECT_TRUE(page::isLabelSize(101.6, 203.2));
+    EXPECT_FALSE(page::isLabelSize(210, 297)) << "A4 is no label stock";
 }
