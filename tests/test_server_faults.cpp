@@ -605,10 +605,10 @@ TEST_F(FolderFaults, AFullTemporaryFolderStopsTheLabelRunAndLeavesNoHalfPictureP
     ASSERT_TRUE(desk.seam.messages().isEmpty()) << shown(desk.seam).toStdString();
     ASSERT_EQ(pdfPages(pdf()), 1);
 
-    // Room left for the next page and its picture, not for its PDF; then
-    // for a few of many pictures; then for nothing at all. No file of an
+    // Room for a few of many pictures; then
+    // for nothing at all (a one-label PDF of vector bars is too small to be cut off alone). No file of an
     // earlier run may pass for this one's either.
-    for (const auto &[parcels, freeKb] : {std::pair{1, 5}, std::pair{40, 40}, std::pair{1, 0}}) {
+    for (const auto &[parcels, freeKb] : {std::pair{40, 40}, std::pair{1, 0}}) {
         SCOPED_TRACE(testing::Message() << parcels << " parcels, " << freeKb << " KB free");
         desk.seam.clear();
         // An earlier run's PDF, small: the run removes it first, and the
