@@ -1,5 +1,6 @@
 #include "dispatch/Dispatch.h"
 
+#include "common/DateText.h"
 #include "common/FieldHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
@@ -100,7 +101,7 @@ PendingMarks::PendingMarks(const QString &logPath, qint32 fileNum, const QList<q
         tx_.emplace(d_);
         for (const QString &ids : keyLists(docIds))
             d_.execute(QStringLiteral("UPDATE tDocs SET WasSent = True, SentDate = %1, FileNum = %2 Where DocID In (%3)")
-                           .arg(localdb::JetDateLiteral(day))
+                           .arg(JetDateLiteral(day))
                            .arg(fileNum)
                            .arg(ids));
     } catch (const Error &e) {

@@ -22,18 +22,6 @@ QString BuildSQL(const QString &reference1, qint16 docType);
 QString BuildSQLForFile(qint16 trnspCode, const FileFilter &filter);
 QString BuildSQLWHEREForFile(bool okToSend, qint16 trnspCode, const FileFilter &filter);
 
-// '<mm/dd/yyyy>' for a day/month/year text, "'01/01/2000'" for anything else.
-QString DateText2SQLText(const QString &date);
-// Day first; a two-digit year is windowed (80-99 -> 19xx, 0-79 -> 20xx); a
-// month or day beyond its range rolls over. nullopt when the text cannot be
-// taken apart at all.
-std::optional<QDate> DateText2Date(const QString &text);
-// The date test in front of DateText2Date: d/m/yy or d/m/yyyy naming a real day.
-bool IsDateText(const QString &text);
-
-// #mm/dd/yyyy#
-QString JetDateLiteral(const QDate &date);
-
 // A clear complaint when a reference bound is not a whole number (the text
 // would otherwise reach the SQL), or empty text when both bounds are fine.
 QString RefRangeProblem(const FileFilter &filter);

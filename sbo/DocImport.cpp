@@ -3,7 +3,7 @@
 #include "common/ClerkText.h"
 #include "common/Titles.h"
 #include "common/FieldHelpers.h"
-#include "localdb/Queries.h"
+#include "common/DateText.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
 #include "sbo/ImportRow.h"
@@ -159,7 +159,7 @@ QString DocumentQuery(qint16 docType, const QString &docNum, const ImportSetting
     q += QStringLiteral(" LEFT JOIN OSHP ON OSHP.TrnspCode = ") + t + QStringLiteral(".TrnspCode)");
     q += QStringLiteral(" LEFT JOIN OCPR ON OCPR.CntctCode = ") + t + QStringLiteral(".CntctCode");
     q += QStringLiteral(" WHERE ") + t + QStringLiteral(".DocNum = ") + docNum;
-    q += QStringLiteral(" AND ") + t + QStringLiteral(".DocDate >= ") + localdb::DateText2SQLText(s.readFromDate);
+    q += QStringLiteral(" AND ") + t + QStringLiteral(".DocDate >= ") + DateText2SQLText(s.readFromDate);
     return q;
 }
 
@@ -168,7 +168,7 @@ QString LastNumberQuery(qint16 docType, const ImportSettings &s)
     const QString t = headerTableOf(docType);
     return QStringLiteral("SELECT MAX(") + t + QStringLiteral(".DocNum) AS MaxNum") + QStringLiteral(" FROM ") + t +
            QStringLiteral(" WHERE ") + t + QStringLiteral(".DocNum >= 0") + QStringLiteral(" AND ") + t +
-           QStringLiteral(".DocDate >= ") + localdb::DateText2SQLText(s.readFromDate);
+           QStringLiteral(".DocDate >= ") + DateText2SQLText(s.readFromDate);
 }
 
 qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docType, const QString &docNum,

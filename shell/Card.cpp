@@ -6,6 +6,7 @@
 #include "shell/RightToLeft.h"
 
 #include "common/ClerkText.h"
+#include "common/DateText.h"
 #include "common/FieldHelpers.h"
 #include "common/Titles.h"
 #include "localdb/Queries.h"
@@ -400,7 +401,7 @@ QString Card::BuildSQLWHEREForFile(bool OKToSend, qint16 pTrnspCode)
     return localdb::BuildSQLWHEREForFile(OKToSend, pTrnspCode, fileFilterOf(d_->panel));
 }
 
-QString Card::DateText2SQLText(const QString &pDate) { return localdb::DateText2SQLText(pDate); }
+QString Card::DateText2SQLText(const QString &pDate) { return DateText2SQLText(pDate); }
 
 // ---------------------------------------------------------------- numbering
 

@@ -4,12 +4,14 @@
 
 #include "QueryTexts.h"
 #include "common/Dates.h"
+#include "common/DateText.h"
 #include "localdb/Queries.h"
 
 #include <gtest/gtest.h>
 
 #include "QtPrint.h"
 
+using namespace nv;
 using namespace nv::localdb;
 using nv::test::FileQueryHead;
 using nv::test::LabelQuery;

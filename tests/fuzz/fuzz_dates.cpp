@@ -2,6 +2,7 @@
 // it and the SQL literal built from both.
 
 #include "FuzzSupport.h"
+#include "common/DateText.h"
 #include "localdb/Queries.h"
 
 #include <QRegularExpression>
@@ -24,14 +25,14 @@ QDate namedDay(const QString &trimmed)
 
 void check(const QString &text)
 {
-    const bool isDate = localdb::IsDateText(text);
-    const std::optional<QDate> parsed = localdb::DateText2Date(text);
+    const bool isDate = IsDateText(text);
+    const std::optional<QDate> parsed = DateText2Date(text);
     if (parsed && !parsed->isValid())
         fuzz::broken("DateText2Date gives a day or nothing, never an invalid date", text);
 
     // The literal reaches the query text as it is: whatever the input, it
     // must be a quoted mm/dd/yyyy and nothing of the input besides.
-    const QString sql = localdb::DateText2SQLText(text);
+    const QString sql = DateText2SQLText(text);
     static const QRegularExpression literal(QStringLiteral("^'\\d\\d/\\d\\d/\\d\\d\\d\\d'$"));
     if (!literal.match(sql).hasMatch())
         fuzz::broken("DateText2SQLText gives a quoted mm/dd/yyyy", text, sql);
@@ -44,7 +45,7 @@ void check(const QString &text)
     // IsDateText stands in front of DateText2Date: a text it lets through
     // names a real day, and the parser reads that same day from it.
     const QString trimmed = text.trimmed();
-    const std::optional<QDate> day = localdb::DateText2Date(trimmed);
+    const std::optional<QDate> day = DateText2Date(trimmed);
     if (!day)
         fuzz::broken("IsDateText(t) implies DateText2Date(t) has a value", text);
     const QDate named = namedDay(trimmed);
