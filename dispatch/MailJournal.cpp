@@ -2,9 +2,9 @@
 
 #include "common/Error.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/TextFile.h"
 
-#include <QDir>
 #include <algorithm>
 
 namespace nv::dispatch {
@@ -77,7 +77,7 @@ void RemoveMailEntry(const MailEntry &entry)
 QList<MailEntry> LeftOverMailEntries(const QString &logPath)
 {
     const QString folder = fs::folderOf(logPath);
-    const QStringList names = QDir(fs::nativePath(folder)).entryList({Prefix + QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    const QStringList names = fs::filesMatching(fs::nativePath(folder), {Prefix + QStringLiteral("*") + Suffix});
     QList<MailEntry> entries;
     for (const QString &name : names)
         entries << readEntry(folder + QLatin1Char('\\') + name);

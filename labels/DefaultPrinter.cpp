@@ -3,11 +3,11 @@
 #include "common/Error.h"
 #include "labels/PrinterFunctions.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -56,8 +56,8 @@ void writeState(const QString &printer)
     const QString text = QStringLiteral("Printer=%1\r\nHost=%2\r\nPid=%3\r\n").arg(printer, proc::hostName()).arg(proc::processId());
     const QString file = DefaultPrinterStateFile();
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(75, QStringLiteral("Cannot create the settings folder %1").arg(folder));
+    if (!fs::makeFolders(folder))
+        throw Error(err::PathFileAccess, QStringLiteral("Cannot create the settings folder %1").arg(folder));
     fs::writeFileDurably(file, toWindows1255(text));
 }
 

@@ -21,7 +21,7 @@ QString makeKeptFolder(const QString &pattern)
 
 QStringList filesMatching(const QString &folder, const QStringList &patterns)
 {
-    return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
+    return QDir(folder).entryList(patterns, QDir::Files | QDir::NoSymLinks, QDir::Name);
 }
 
 QStringList foldersMatching(const QString &folder, const QStringList &patterns)

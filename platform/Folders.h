@@ -17,7 +17,8 @@ QString absolutePath(const QString &path);
 QString makeKeptFolder(const QString &pattern);
 
 // The names of the files (or folders) in `folder` that match one of the
-// wildcard `patterns`, in name order.
+// wildcard `patterns`, in name order. A link is never listed as a file: what
+// the desk reads from a listing it opens, and it never opens through a link.
 QStringList filesMatching(const QString &folder, const QStringList &patterns);
 QStringList foldersMatching(const QString &folder, const QStringList &patterns);
 
