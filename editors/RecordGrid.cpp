@@ -208,14 +208,18 @@ namespace {
 // Stretches the grid's columns to its width whenever the width changes.
 class ColumnFitter : public QObject {
 public:
-    ColumnFitter(QTableView *view, const QList<GridColumn> &columns) : QObject(view), view_(view), columns_(columns)
+    ColumnFitter(QTableView *view, const QList<GridColumn> &columns)
+        : QObject(view), view_(view), viewport_(view->viewport()), columns_(columns)
     {
-        view->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         fit();
     }
+    // Events still reach the filter while the grid is being destroyed, when
+    // asking the view for its viewport is no longer allowed: the viewport is
+    // compared as the pointer it was.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        if (watched == viewport_ && event->type() == QEvent::Resize)
             fit();
         return false;
     }
@@ -223,11 +227,12 @@ public:
 private:
     void fit()
     {
-        const QList<int> widths = fittedWidths(columns_, view_->viewport()->width(), view_);
+        const QList<int> widths = fittedWidths(columns_, viewport_->width(), view_);
         for (int i = 0; i < widths.size(); ++i)
             view_->setColumnWidth(i, widths[i]);
     }
     QTableView *view_;
+    QWidget *viewport_;
     QList<GridColumn> columns_;
 };
 
