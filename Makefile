@@ -28,19 +28,13 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Tests the sanitizers stop today on faults in the code they test, left out
-# of that run until mended (meant to be empty): the record grid's column
-# fitter called during the grid's destruction (editors/RecordGrid.cpp),
-# label PDF page sizes and a full temporary folder as built with them.
-SANITIZER_KNOWN = ^(SmallCommands\.EnableButtons|LogDesk\.(CarrierGrid|Picker)|Page\.EachStockIsThePageSize|test_desk_window_|FolderFaults\.AFullTemporaryFolder)
-
 test: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DNVSHIP_WERROR=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 	@cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DNVSHIP_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j$(JOBS)
-	cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600 -E '$(SANITIZER_KNOWN)'
+	cd $(BUILD)-asan && $(SANITIZER_ENV) ctest --output-on-failure -j$(JOBS) --timeout 600
 	JOBS=$(JOBS) tests/fuzz/run-fuzzers $(BUILD)-fuzz
 
 # The desk window on the demo company, with a settings profile of its own
