@@ -3,10 +3,10 @@
 #include "common/BidiText.h"
 #include "common/Error.h"
 #include "labels/DefaultPrinter.h"
+#include "labels/LabelPrinting.h"
 #include "localdb/Numbering.h"
 #include "platform/FileSystem.h"
 #include "platform/PagePrint.h"
-#include "platform/Printers.h"
 #include "platform/Process.h"
 
 #include <QDateTime>
@@ -93,14 +93,14 @@ void LabelRun::print(const QString &pagePath)
     if (go) {
         WaitSeconds(1);
         const QString pdf = LabelPdfFor(pagePath);
-        const QSizeF stock = LabelStockSizeMm(s_.stock);
-        page::writePdf(pagePath, pdf, page::labelPaperFor(printer.target(), stock.width(), stock.height()));
         // The job goes to the printer this run switched to by name: another
         // program of the user may change the default meanwhile.
-        if (printer.target().isEmpty())
+        if (printer.target().isEmpty()) {
+            page::writePdf(pagePath, pdf, LabelPaper(QString(), s_.stock));
             say(QStringLiteral("אין מדפסת במערכת: המדבקות נשמרו בקובץ ") + leftToRight(fs::nativePath(pdf)));
-        else
-            printers::printFile(printer.target(), pdf, QStringLiteral("nvship ") + s_.reference);
+        } else {
+            PrintLabelPage(pagePath, pdf, printer.target(), s_.stock, s_.zplPrinters, QStringLiteral("nvship ") + s_.reference);
+        }
         // The job has been handed over when printFile returns, so the wait
         // for a busy printer ends at its first look.
         WaitSeconds(1);

@@ -15,6 +15,7 @@
 #include "platform/FileLock.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -33,6 +34,7 @@ struct LabelRunSettings {
     QString notedDefault;           // WinDefPrinter
     LabelPanel panel;
     LabelStock stock = LabelStock::Inch4x6; // the label design tab's stock
+    QStringList zplPrinters;        // Params "ZplPrinters": queues sent ZPL
     // How long a run waits for another run's hold on the temporary folder.
     int lockWaitSeconds = 30;
 };

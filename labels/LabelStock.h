@@ -16,8 +16,10 @@ enum class LabelStock : int { Inch4x6 = 0, Mm100x150 = 1, Mm100x100 = 2, A6 = 3 
 QStringList LabelStockNames();
 // Width and height of the stock in millimetres, portrait.
 QSizeF LabelStockSizeMm(LabelStock stock);
-// Prints one sample label with a barcode on `printer` on `stock`, so the
-// clerk can check stock and darkness; an nv::Error when it cannot.
-void PrintTestLabel(const QString &printer, LabelStock stock);
+// Prints one sample label with a barcode on `printer` (none: the default
+// printer) on `stock`, the way a run prints (ZPL for the `zplPrinters` and
+// printers whose model says ZPL), so the clerk can check stock and darkness;
+// an nv::Error when it cannot.
+void PrintTestLabel(const QString &printer, LabelStock stock, const QStringList &zplPrinters = {});
 
 } // namespace nv::labels

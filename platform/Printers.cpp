@@ -49,6 +49,14 @@ QString destName(const cups_dest_t *d)
     throw Error(err::PrinterError, what + QStringLiteral(": ") + reason);
 }
 
+// The reason is CUPS's answer to the job, not to its cancelling.
+[[noreturn]] void cancelAndFail(const char *dest, int job, const QString &what)
+{
+    const Error e(err::PrinterError, what + QStringLiteral(": ") + QString::fromUtf8(cupsLastErrorString()));
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, dest, job, 0);
+    throw e;
+}
+
 cups_dest_t *requireDest(const Dests &dests, const QString &name)
 {
     cups_dest_t *d = dests.find(name);
@@ -99,6 +107,33 @@ int printFile(const QString &name, const QString &file, const QString &title)
     if (job <= 0)
         fail(QStringLiteral("ההדפסה ב-\"%1\" נכשלה").arg(name));
     return job;
+}
+
+int printRaw(const QString &name, const QByteArray &data, const QString &title)
+{
+    Dests dests;
+    cups_dest_t *d = requireDest(dests, name);
+    const QByteArray t = title.toUtf8();
+    const QString what = QStringLiteral("ההדפסה ב-\"%1\" נכשלה").arg(name);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, d->name, t.constData(), 0, nullptr);
+    if (job <= 0)
+        fail(what);
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, d->name, job, t.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+        cancelAndFail(d->name, job, what);
+    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) == HTTP_STATUS_CONTINUE;
+    // Always read the answer, which ends the request; a job cut short is
+    // cancelled rather than left to print half its labels.
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, d->name) != IPP_STATUS_OK || !written)
+        cancelAndFail(d->name, job, what);
+    return job;
+}
+
+QString makeAndModel(const QString &name)
+{
+    Dests dests;
+    const cups_dest_t *d = dests.find(name);
+    const char *model = d ? cupsGetOption("printer-make-and-model", d->num_options, d->options) : nullptr;
+    return model ? QString::fromUtf8(model) : QString();
 }
 
 bool defaultMediaSize(const QString &name, double &widthMm, double &heightMm)

@@ -25,6 +25,15 @@ void setDefaultPrinter(const QString &name);
 // the job's number. A refused job is an nv::Error with CUPS's reason.
 int printFile(const QString &name, const QString &file, const QString &title);
 
+// Hands `data` to the destination `name` as one raw job (no filter of the
+// printing system touches it: the printer's own language, ZPL); the job's
+// number, or an nv::Error with CUPS's reason.
+int printRaw(const QString &name, const QByteArray &data, const QString &title);
+
+// The destination's make and model as its queue names it ("Zebra ZPL Label
+// Printer", "Local Raw Printer"); empty when it names none.
+QString makeAndModel(const QString &name);
+
 // The destination's default media as width and height in millimetres, from
 // its PWG name ("iso_a6_105x148mm", "na_index-4x6_4x6in"); false when the
 // destination names none the desk can read.

@@ -9,12 +9,15 @@
 #include "labels/DefaultPrinter.h"
 #include "labels/LabelPage.h"
 #include "labels/LabelRun.h"
+#include "labels/LabelPrinting.h"
 #include "labels/LabelStock.h"
 #include "labels/PrinterFunctions.h"
 #include "common/FieldHelpers.h"
 #include "localdb/Numbering.h"
 #include "platform/FileSystem.h"
 #include "localdb/Schema.h"
+#include "platform/SettingsStore.h"
+#include "shell/ParamStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,6 +88,12 @@ labels::LabelStock stockOf(const Panel &p)
     return static_cast<labels::LabelStock>(qMax(0, p.cmbLabelStock->currentIndex()));
 }
 
+// Thermal printers sent ZPL, named by the user's settings (no panel control).
+QStringList zplPrinters(SettingsStore &store)
+{
+    return labels::ZplPrinterList(store.getSetting(RegApp, RegSection, QStringLiteral("ZplPrinters"), QString()));
+}
+
 } // namespace
 
 labels::LabelRunSettings Card::Private::labelRunSettings() const
@@ -101,6 +110,7 @@ labels::LabelRunSettings Card::Private::labelRunSettings() const
     s.printAtOnce = panel.chkAutoPrint->checkState() == Qt::Checked;
     s.printer = chosenPrinter(panel);
     s.stock = stockOf(panel);
+    s.zplPrinters = zplPrinters(*settings);
     s.notedDefault = WinDefPrinter;
     s.panel = labelPanelOf(panel);
     return s;
@@ -126,7 +136,7 @@ void Card::PrintButt_Click()
     labels::LabelRun(settings, *d_->ui, [this](const QString &text) { showStatus(text); }).run();
 }
 
-void Card::cmdTestLabel_Click() { labels::PrintTestLabel(chosenPrinter(d_->panel), stockOf(d_->panel)); }
+void Card::cmdTestLabel_Click() { labels::PrintTestLabel(chosenPrinter(d_->panel), stockOf(d_->panel), zplPrinters(*d_->settings)); }
 
 void Card::showStatus(const QString &text)
 {

@@ -5,6 +5,7 @@
 // for, since the client library reads its settings once.
 
 #include "EnvFile.h"
+#include "ToolRun.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace nv::test {
 
@@ -33,7 +35,29 @@ inline bool useCupsServer()
 }
 
 // The folder where queue `queue` writes its jobs.
-inline QString jobFolder(const QString &queue) { return cupsServerSetting(QStringLiteral("JOBS_") + queue); }
+inline QString jobFolder(const QString &queue)
+{
+    const QString own = cupsServerSetting(QStringLiteral("JOBS_") + queue);
+    return own.isEmpty() ? cupsServerSetting(QStringLiteral("CUPSROOT")) + QStringLiteral("/out/") + queue : own;
+}
+
+// One more queue of the driver `model` (lpadmin -m) that writes its jobs
+// like the others, for as long as the object lives.
+struct ExtraQueue {
+    QString name;
+    ExtraQueue(const QString &queue, const QString &model) : name(queue)
+    {
+        QDir().mkpath(jobFolder(queue));
+        ::chmod(QFile::encodeName(jobFolder(queue)).constData(), 0777); // the backend runs as lp
+        runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                            QStringLiteral("capture:") + jobFolder(queue), QStringLiteral("-m"), model});
+    }
+    ~ExtraQueue()
+    {
+        runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+        QDir(jobFolder(name)).removeRecursively();
+    }
+};
 
 // The jobs queue `queue` has written so far, oldest first: by job number,
 // since by name job-10 would come before job-9.
