@@ -99,36 +99,4 @@ private:
     std::shared_ptr<Impl> d;
 };
 
-// A write transaction for the length of a scope: rolled back unless
-// committed, so a failure half way never leaves half of a change behind.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(Database &d) : d_(d) { d_.beginTrans(); }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-    ~WriteTransaction()
-    {
-        if (!done_) {
-            try {
-                d_.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        d_.commitTrans();
-        done_ = true;
-    }
-    void rollback()
-    {
-        done_ = true;
-        d_.rollback();
-    }
-
-private:
-    Database &d_;
-    bool done_ = false;
-};
-
 } // namespace nv::db

@@ -6,6 +6,7 @@
 #include "common/DateText.h"
 #include "platform/ErpDb.h"
 #include "platform/LocalDb.h"
+#include "platform/Transaction.h"
 #include "sbo/ImportRow.h"
 #include "sbo/DocTypes.h"
 
@@ -197,7 +198,7 @@ qint32 ReadStockSBO(const QString &compPath, const QString &logPath, qint16 docT
             // reading the same document at the same moment store it once.
             // The ERP has answered already, so the lock is held only for
             // the log's own work.
-            db::WriteTransaction tx(local);
+            db::Transaction tx(local);
             db::Recordset docs = local.openRecordset(QStringLiteral("Select * From tDocs Where ") + key, db::RecordsetType::Dynaset);
             if (docs.eof()) {
                 docs.addNew();
