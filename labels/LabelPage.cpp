@@ -6,7 +6,6 @@
 #include "localdb/Queries.h"
 #include "platform/FileSystem.h"
 
-#include <QFile>
 #include <cmath>
 #include <optional>
 

@@ -209,21 +209,40 @@ QString attributeText(QString v)
 
 } // namespace
 
+namespace {
+
+const QRegularExpression &pictureSource()
+{
+    static const QRegularExpression src(QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)(?:'([^']*)'|\"([^\"]*)\"|([^\\s>]+))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return src;
+}
+
+QString sourceOf(const QRegularExpressionMatch &m)
+{
+    return attributeText(m.capturedStart(2) >= 0 ? m.captured(2) : m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(4));
+}
+
+} // namespace
+
+QString pictureName(const QString &imgTag)
+{
+    const QRegularExpressionMatch m = pictureSource().match(imgTag);
+    return m.hasMatch() ? sourceOf(m) : QString();
+}
+
 QString PageDocument::namePictures(const QString &html)
 {
     // A picture's file name reaches the engine as a URL, which reads "%20",
     // "#" or "?" in a folder's name as URL syntax; each picture is named
     // by its number instead, and its file name kept as the page wrote it.
-    static const QRegularExpression src(QStringLiteral("(<img\\b[^>]*?\\bsrc\\s*=\\s*)(?:'([^']*)'|\"([^\"]*)\"|([^\\s>]+))"),
-                                        QRegularExpression::CaseInsensitiveOption);
     QString out;
     int pos = 0;
-    for (auto it = src.globalMatch(html); it.hasNext();) {
+    for (auto it = pictureSource().globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString value = m.capturedStart(2) >= 0 ? m.captured(2) : m.capturedStart(3) >= 0 ? m.captured(3) : m.captured(4);
         out += html.mid(pos, m.capturedStart() - pos) + m.captured(1);
         out += QStringLiteral("'nvpic:%1'").arg(pictures_.size());
-        pictures_ << attributeText(value);
+        pictures_ << sourceOf(m);
         pos = m.capturedEnd();
     }
     out += html.mid(pos);
@@ -281,8 +300,6 @@ void PageDocument::makeAlignmentsAbsolute()
     }
 }
 
-namespace {
-
 // A consignment code, a number, a date or a phone ("10000-01",
 // "03-5551234"), or any one short word: what a reader takes in at a glance
 // and must not find split over two lines of a cell. Longer texts may still
@@ -298,8 +315,6 @@ bool isOneReading(const QString &text)
     const bool spaces = std::any_of(t.begin(), t.end(), [](QChar c) { return c.isSpace(); });
     return !letters || !spaces;
 }
-
-} // namespace
 
 void PageDocument::keepCodesWhole()
 {
@@ -465,12 +480,25 @@ private:
     DotGrid grid_;
 };
 
-QString PageDocument::picturePath(int number) const
+QString PageDocument::picturePath(int number) const { return pathOf(pictures_.value(number)); }
+
+QString PageDocument::pathOf(const QString &name) const
 {
-    QString path = fs::nativePath(pictures_.value(number));
+    QString path = fs::nativePath(name);
     if (QFileInfo(path).isRelative())
         path = QDir(folder_).filePath(path);
     return path;
+}
+
+std::optional<QString> PageDocument::codeOfPicture(const QString &name) const { return zint::codeOfPicture(pathOf(name)); }
+
+void PageDocument::replaceBlockText(int number, const QString &text)
+{
+    const QTextBlock b = findBlockByNumber(number);
+    QTextCursor c(this);
+    c.setPosition(b.position());
+    c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+    c.insertText(text, b.begin().fragment().charFormat());
 }
 
 void PageDocument::drawBarsOn(const DotGrid &grid)
@@ -483,8 +511,11 @@ void PageDocument::drawBarsOn(const DotGrid &grid)
             const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
             if (!image.isValid() || !image.name().startsWith(QLatin1String("nvpic:")))
                 continue;
-            if (const std::optional<QString> code = zint::codeOfPicture(picturePath(image.name().mid(6).toInt())))
+            const int number = image.name().mid(6).toInt();
+            if (const std::optional<QString> code = zint::codeOfPicture(picturePath(number))) {
                 found.emplace_back(it.fragment(), *code);
+                barPictures_ << pictures_.value(number);
+            }
         }
     QTextCursor c(this);
     for (const auto &[fragment, code] : found) {

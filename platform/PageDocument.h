@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextDocument>
+#include <optional>
 
 namespace nv::page {
 
@@ -42,6 +43,13 @@ public:
     QStringList barCodes() const;
     // Gives the barcodes drawn as bars the codes `codes` (page order).
     void setBarCodes(const QStringList &codes);
+    // The names the page gives the pictures drawn as bars, in the same order.
+    const QStringList &barPictures() const { return barPictures_; }
+    // The code of the barcode picture the page names `name`, while the file
+    // is as this desk wrote it; none for any other picture.
+    std::optional<QString> codeOfPicture(const QString &name) const;
+    // Block `number` holding `text` instead, in the format its text had.
+    void replaceBlockText(int number, const QString &text);
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
@@ -51,10 +59,20 @@ private:
     void keepCodesWhole();
     QString namePictures(const QString &html);
     QString picturePath(int number) const;
+    QString pathOf(const QString &name) const;
     QString folder_;
     QStringList pictures_; // file names of the page's pictures, by number
+    QStringList barPictures_;
     class Bars *bars_ = nullptr;
 };
+
+// The picture an <img> tag names, as the page means it ("&amp;" read as
+// "&"); empty when it names none.
+QString pictureName(const QString &imgTag);
+
+// Whether a cell's text is kept on one line: a code, a number, a date or
+// one short word.
+bool isOneReading(const QString &text);
 
 // The page split for print: its head, then every top-level table of the
 // body as a page of its own, each wrapped in that head. A label page thus

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
@@ -170,17 +172,13 @@ void printSheetsOf(const QString &pagePath, const QString &html, QPrinter &print
     const QRectF area = printer.pageRect(QPrinter::DevicePixel);
     const double scale = printer.resolution() / LogicalDpi;
     const DotGrid grid{dpi, -area.topLeft(), printer.paperRect(QPrinter::DevicePixel).width()};
-    bool first = true;
-    for (const QString &sheet : pageSheets(html)) {
-        if (!first)
+    SheetRun sheets(pagePath, html, area.width() / scale, grid);
+    for (int i = 0; i < sheets.count(); ++i) {
+        if (i > 0)
             printer.newPage();
-        first = false;
-        const auto doc = sheetDocument(pagePath, sheet, area.width() / scale);
-        if (dpi > 0)
-            doc->drawBarsOn(grid);
         painter.save();
         painter.scale(scale, scale);
-        drawSheet(painter, *doc, area.height() / scale);
+        sheets.draw(i, painter, area.height() / scale);
         painter.restore();
     }
     painter.end();
@@ -223,5 +221,198 @@ void writePdfOf(const QString &pagePath, const QString &html, const QString &pdf
     part.moveTo(pdfPath);
 }
 
+// ---- sheets laid out once ----------------------------------------------------
+
+namespace {
+
+// A cell text the rich-text reader takes as it stands: no character
+// reference, no white space it would fold or drop.
+bool isPlainText(QStringView t)
+{
+    if (t.isEmpty() || t.front().isSpace() || t.back().isSpace() || t.contains(QLatin1String("  ")))
+        return false;
+    return std::none_of(t.begin(), t.end(), [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n' || c == u'\t';
+    });
+}
+
+bool isPictureTag(QStringView tag) { return tag.startsWith(QLatin1String("<img"), Qt::CaseInsensitive); }
+
+// A picture tag without the picture's name.
+QString withoutSource(const QString &tag)
+{
+    static const QRegularExpression src(QStringLiteral("\\bsrc\\s*=\\s*(?:'[^']*'|\"[^\"]*\"|[^\\s>]+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return QString(tag).remove(src);
+}
+
+} // namespace
+
+SheetRun::SheetRun(const QString &pagePath, const QString &html, double width, const DotGrid &grid)
+    : pagePath_(pagePath), sheets_(pageSheets(html)), width_(width), grid_(grid)
+{
+}
+
+SheetRun::~SheetRun() = default;
+
+std::vector<SheetRun::Token> SheetRun::tokensOf(const QString &html)
+{
+    std::vector<Token> tokens;
+    for (int pos = 0; pos < html.size();) {
+        const bool tag = html[pos] == u'<';
+        int end = tag ? html.indexOf(u'>', pos) + 1 : html.indexOf(u'<', pos);
+        if (end <= 0)
+            end = int(html.size());
+        tokens.push_back({pos, end - pos, tag});
+        pos = end;
+    }
+    return tokens;
+}
+
+void SheetRun::startFrom(int i)
+{
+    first_ = i;
+    doc_ = sheetDocument(pagePath_, sheets_[i], width_);
+    doc_->setUndoRedoEnabled(false);
+    if (grid_.dpi > 0)
+        doc_->drawBarsOn(grid_);
+    firstCodes_ = doc_->barCodes();
+    tokens_ = tokensOf(sheets_[i]);
+    bodyFrom_ = int(tokens_.size());
+    for (int t = 0; t < int(tokens_.size()); ++t)
+        if (tokens_[size_t(t)].tag && text(tokens_[size_t(t)], sheets_[i]).startsWith(QLatin1String("<body"), Qt::CaseInsensitive)) {
+            bodyFrom_ = t + 1;
+            break;
+        }
+    shown_.clear();
+    original_.clear();
+    blocks_.clear();
+    bars_.clear();
+}
+
+// What sheet `i` has in place of the first sheet's texts and pictures;
+// none when it differs in anything else.
+std::optional<SheetRun::Changes> SheetRun::changesFor(int i)
+{
+    const QString &sheet = sheets_[i];
+    const std::vector<Token> tokens = tokensOf(sheet);
+    if (tokens.size() != tokens_.size())
+        return std::nullopt;
+    Changes c{{}, firstCodes_};
+    const QString &first = sheets_[first_];
+    for (int t = 0; t < int(tokens.size()); ++t) {
+        const QStringView mine = text(tokens[size_t(t)], sheet), theirs = text(tokens_[size_t(t)], first);
+        if (mine == theirs)
+            continue;
+        if (t < bodyFrom_ || tokens[size_t(t)].tag != tokens_[size_t(t)].tag)
+            return std::nullopt;
+        const bool ok = tokens[size_t(t)].tag ? changePicture(t, mine.toString(), c) : changeText(t, mine.toString(), c);
+        if (!ok)
+            return std::nullopt;
+    }
+    return c;
+}
+
+bool SheetRun::changeText(int token, const QString &to, Changes &out)
+{
+    const int block = blockOf(token);
+    if (block < 0 || !isPlainText(to) || isOneReading(to) != isOneReading(original_[block]))
+        return false;
+    out.texts[block] = to;
+    return true;
+}
+
+bool SheetRun::changePicture(int token, const QString &to, Changes &out)
+{
+    const int bar = barOf(token);
+    if (bar < 0 || withoutSource(to) != withoutSource(text(tokens_[size_t(token)], sheets_[first_]).toString()))
+        return false;
+    const std::optional<QString> code = doc_->codeOfPicture(pictureName(to));
+    if (!code)
+        return false;
+    out.codes[bar] = *code;
+    return true;
+}
+
+// The block that holds the first sheet's text `token` and nothing else,
+// when the text is found once among the body's texts and once among the
+// blocks; -1 otherwise.
+int SheetRun::blockOf(int token)
+{
+    if (const auto it = blocks_.constFind(token); it != blocks_.constEnd())
+        return *it;
+    const QString &first = sheets_[first_];
+    const QStringView t = text(tokens_[size_t(token)], first);
+    int block = -1;
+    const auto once = [&] {
+        if (!isPlainText(t))
+            return false;
+        int seen = 0;
+        for (int k = bodyFrom_; k < int(tokens_.size()); ++k)
+            seen += !tokens_[size_t(k)].tag && text(tokens_[size_t(k)], first) == t;
+        if (seen != 1)
+            return false;
+        for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+            if (b.text() == t) {
+                if (block >= 0)
+                    return false;
+                block = b.blockNumber();
+            }
+        return block >= 0;
+    };
+    if (!once())
+        block = -1;
+    else
+        original_[block] = t.toString();
+    blocks_.insert(token, block);
+    return block;
+}
+
+// The bar drawn for the first sheet's picture tag `token`, when that
+// picture is drawn as one bar only; -1 otherwise.
+int SheetRun::barOf(int token)
+{
+    if (const auto it = bars_.constFind(token); it != bars_.constEnd())
+        return *it;
+    const QStringView tag = text(tokens_[size_t(token)], sheets_[first_]);
+    int bar = -1;
+    if (isPictureTag(tag)) {
+        const QStringList &named = doc_->barPictures();
+        const QString name = pictureName(tag.toString());
+        if (named.count(name) == 1)
+            bar = int(named.indexOf(name));
+    }
+    bars_.insert(token, bar);
+    return bar;
+}
+
+PageDocument &SheetRun::sheet(int i)
+{
+    std::optional<Changes> changes;
+    if (doc_)
+        changes = changesFor(i);
+    if (!changes) {
+        startFrom(i);
+        return *doc_;
+    }
+    // Blocks changed for an earlier sheet get the first sheet's text back
+    // unless this one changes them too.
+    for (const auto &[block, was] : original_) {
+        const auto wanted = changes->texts.find(block);
+        const QString &to = wanted == changes->texts.end() ? was : wanted->second;
+        const auto now = shown_.find(block);
+        if ((now == shown_.end() ? was : now->second) == to)
+            continue;
+        doc_->replaceBlockText(block, to);
+        if (to == was)
+            shown_.erase(block);
+        else
+            shown_[block] = to;
+    }
+    doc_->setBarCodes(changes->codes);
+    return *doc_;
+}
+
+void SheetRun::draw(int i, QPainter &painter, double height) { drawSheet(painter, sheet(i), height); }
 
 } // namespace nv::page

@@ -5,8 +5,13 @@
 
 #include "platform/PageDocument.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -57,5 +62,57 @@ double marginMm(Layout layout);
 double logicalPixels(double mm);
 std::unique_ptr<PageDocument> sheetDocument(const QString &pagePath, const QString &sheet, double width);
 void drawSheet(QPainter &painter, PageDocument &doc, double height);
+
+// The sheets of a page laid out `width` logical pixels wide for print, with
+// the desk's barcode pictures drawn as bars on whole dots of `grid` (none
+// when its dpi is 0). A run of sheets that differ only in texts of whole
+// cells and in barcode pictures, as the labels of one document differ in
+// the parcel's code and number, is read and laid out once: each is its
+// first sheet with its own texts and bars put in, drawn the same as if laid
+// out afresh. Any other sheet is laid out on its own.
+class SheetRun {
+public:
+    SheetRun(const QString &pagePath, const QString &html, double width, const DotGrid &grid);
+    ~SheetRun();
+    int count() const { return int(sheets_.size()); }
+    // Sheet `i` (0 to count() - 1) ready to draw, as on QImage, a printer
+    // or a PDF; it stays so until the next call.
+    PageDocument &sheet(int i);
+    // Draws sheet `i` at the painter's origin, in logical pixels, shrunk
+    // to `height` when taller, never cut.
+    void draw(int i, QPainter &painter, double height);
+
+private:
+    struct Token {
+        int start = 0, length = 0;
+        bool tag = false;
+    };
+    struct Changes {
+        std::map<int, QString> texts; // block number -> text
+        QStringList codes;            // every bar's code
+    };
+    static std::vector<Token> tokensOf(const QString &html);
+    QStringView text(const Token &t, const QString &html) const { return QStringView(html).mid(t.start, t.length); }
+    void startFrom(int i);
+    std::optional<Changes> changesFor(int i);
+    bool changeText(int token, const QString &to, Changes &out);
+    bool changePicture(int token, const QString &to, Changes &out);
+    int blockOf(int token);
+    int barOf(int token);
+
+    QString pagePath_;
+    QStringList sheets_;
+    double width_;
+    DotGrid grid_;
+    // The sheet laid out, its tokens and what was put in since.
+    int first_ = -1;
+    std::vector<Token> tokens_;
+    int bodyFrom_ = 0;
+    std::unique_ptr<PageDocument> doc_;
+    QStringList firstCodes_;
+    std::map<int, QString> shown_;    // block number -> the other text it holds now
+    std::map<int, QString> original_; // block number -> its text on the first sheet
+    QHash<int, int> blocks_, bars_;  // token -> block number or bar, -1 for none
+};
 
 } // namespace nv::page

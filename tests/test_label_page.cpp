@@ -15,7 +15,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <tuple>
+#include <vector>
 
 using namespace nv;
 using namespace nv::labels;
@@ -688,4 +692,48 @@ TEST_F(Page, EachStockIsThePageSizeOfThePdfWithoutAPrinterMedia)
     }
     EXPECT_TRUE(page::isLabelSize(101.6, 203.2));
     EXPECT_FALSE(page::isLabelSize(210, 297)) << "A4 is no label stock";
+}
+
+namespace {
+
+// A sheet drawn at 203 dpi on 4x6 stock, as the PDF draws it.
+QImage drawnAt203(page::PageDocument &doc)
+{
+    constexpr double Dpi = 203;
+    QImage image(812, 1218, QImage::Format_Grayscale8);
+    image.setDotsPerMeterX(int(Dpi / 0.0254));
+    image.setDotsPerMeterY(int(Dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.translate(page::marginMm(page::Layout::Sheets) / 25.4 * Dpi, page::marginMm(page::Layout::Sheets) / 25.4 * Dpi);
+    p.scale(Dpi / 96, Dpi / 96);
+    page::drawSheet(p, doc, page::logicalPixels(152.4 - 6));
+    return image;
+}
+
+} // namespace
+
+TEST_F(Page, LabelsLaidOutOnceDrawAsEachLaidOutAfresh)
+{
+    fullDoc(601, {{"Packs", 100}, {"CustName", u"דני \"כהן\" & בנו'"_s}, {"UPSNum", 999999999999999.0},
+                  {"UPSCode", u"999999999999999-01"_s}});
+    fullDoc(602, {{"Packs", 2}, {"Plates", false}});
+    fullDoc(602, {{"WizFileID", 13}, {"UPSNum", 6000.0}, {"UPSCode", u"6000-01"_s}, {"Plates", true}});
+    panel.sender = sender({{0, "נורבק \"בע\"מ\""}, {7, "03-1234567"}});
+    const double width = page::logicalPixels(101.6 - 6);
+    const page::DotGrid grid{203, {}, 812};
+    // Each layout: a hundred labels of one document, then two documents on
+    // one page, back and forth between labels already drawn.
+    for (auto [ref, type, sheets] : {std::tuple{"601", 8, std::vector{0, 1, 9, 99, 0}}, {"602", 0, {0, 1, 2, 1, 0}}})
+        for (qint16 format : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << ref << " layout " << format);
+            run(ref, format, true, true, true, qint16(type));
+            const QString html = fromWindows1255(test::readBytes(fs::nativePath(page)));
+            page::SheetRun once(page, html, width, grid);
+            for (int i : sheets) {
+                const auto afresh = page::sheetDocument(page, page::pageSheets(html)[i], width);
+                afresh->drawBarsOn(grid);
+                EXPECT_TRUE(drawnAt203(once.sheet(i)) == drawnAt203(*afresh)) << "label " << i + 1;
+            }
+        }
 }
