@@ -125,49 +125,16 @@ private:
         }
     }
     static void say(int c, const char *line) { (void)!::send(c, line, std::strlen(line), MSG_NOSIGNAL); }
-    // The next line without its CR LF; false when the client is gone.
-    static bool line(int c, QByteArray &buffer, QByteArray &l)
+    // What the client sends up to `mark`, without it; false when the client
+    // is gone first. Searched from where the last look ended: messages run
+    // to megabytes.
+    static bool upTo(int c, QByteArray &buffer, const char *mark, QByteArray &got)
     {
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n");
+        for (qsizetype from = 0;;) {
+            const qsizetype end = buffer.indexOf(mark, from);
             if (end >= 0) {
-                l = buffer.left(end);
-                buffer.remove(0, end + 2);
-                return true;
-            }
-            char chunk[4096];
-            const ssize_t n = ::recv(c, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            buffer.append(chunk, n);
-        }
-    }
-    void refuse(int c, QByteArray &buffer)
-    {
-        QByteArray l;
-        say(c, "554 5.3.2 mail.carrier.example takes no mail at this time\r\n");
-        while (line(c, buffer, l)) {
-            if (l.toUpper().startsWith("QUIT")) {
-                say(c, "221 2.0.0 bye\r\n");
-                return;
-            }
-            say(c, "503 5.5.1 no service\r\n");
-        }
-    }
-    // The message after DATA, up to its lone dot; false when the client
-    // went away first. Searched from where the last look ended: messages
-    // run to megabytes.
-    static bool message(int c, QByteArray &buffer, QByteArray &body)
-    {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype end = buffer.indexOf("\r\n.\r\n", from);
-            if (end >= 0) {
-                body = buffer.left(end + 2);
-                buffer.remove(0, end + 5);
-                if (body.startsWith(".."))
-                    body.remove(0, 1);
-                body.replace("\r\n..", "\r\n.");
+                got = buffer.left(end);
+                buffer.remove(0, end + qsizetype(std::strlen(mark)));
                 return true;
             }
             from = std::max<qsizetype>(0, buffer.size() - 4);
@@ -181,12 +148,16 @@ private:
     void talk(int c)
     {
         QByteArray buffer, l, rcpt, body;
-        if (fault_ == Fault::RefuseGreeting)
-            return refuse(c, buffer);
-        say(c, "220 mail.carrier.example ESMTP\r\n");
-        while (line(c, buffer, l)) {
+        const bool refusing = fault_ == Fault::RefuseGreeting;
+        say(c, refusing ? "554 5.3.2 mail.carrier.example takes no mail at this time\r\n" : "220 mail.carrier.example ESMTP\r\n");
+        while (upTo(c, buffer, "\r\n", l)) {
             const QByteArray verb = l.left(4).toUpper();
-            if (verb == "EHLO" || verb == "HELO") {
+            if (verb == "QUIT") {
+                say(c, "221 2.0.0 bye\r\n");
+                return;
+            } else if (refusing) {
+                say(c, "503 5.5.1 no service\r\n");
+            } else if (verb == "EHLO" || verb == "HELO") {
                 say(c, "250 mail.carrier.example\r\n");
             } else if (verb == "RCPT") {
                 rcpt += l + "\n";
@@ -200,8 +171,12 @@ private:
                     ++hungUp_;
                     return;
                 }
-                if (!message(c, buffer, body))
+                if (!upTo(c, buffer, "\r\n.\r\n", body))
                     return;
+                body += "\r\n";
+                if (body.startsWith(".."))
+                    body.remove(0, 1);
+                body.replace("\r\n..", "\r\n.");
                 {
                     std::lock_guard<std::mutex> g(m_);
                     received_.append({rcpt, body});
@@ -211,9 +186,6 @@ private:
                 if (replyDelayMs_ > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_));
                 say(c, "250 2.0.0 queued\r\n");
-            } else if (verb == "QUIT") {
-                say(c, "221 2.0.0 bye\r\n");
-                return;
             } else {
                 say(c, "250 ok\r\n"); // MAIL, RSET, NOOP
             }

@@ -5,9 +5,9 @@
 // dispatch: see below.
 
 #include "HostRun.h"
-#include "LabelDesk.h"
-#include "LogRowsOf.h"
+#include "DispatchSupport.h"
 #include "SmtpSink.h"
+#include "ToolRun.h"
 #include "dispatch/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/TextFile.h"
@@ -21,9 +21,7 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 #include <csignal>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace nv;
@@ -40,19 +38,7 @@ constexpr int FirstNumber = 70000;
 // rolled back on the way in.
 QString integrity(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    QString result;
-    if (sqlite3_open_v2(QFile::encodeName(fs::nativePath(path)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-    }
-    if (result.isEmpty())
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return result;
+    return runTool(u"sqlite3"_s, {u"-cmd"_s, u".timeout 10000"_s, fs::nativePath(path), u"PRAGMA integrity_check"_s}).trimmed();
 }
 
 struct Span {
@@ -182,42 +168,21 @@ QString transferProblem(const QByteArray &bytes, QSet<int> *refs)
     return QString();
 }
 
-// Rows of twelve fields, quoted fields read the standard way; the first
-// field is the reference.
+// A heading line, then rows of twelve fields (quoted ones read the standard
+// way) whose first is the reference.
 QString csvProblem(const QByteArray &bytes, QSet<int> *refs)
 {
     if (!bytes.endsWith("\r\n"))
         return u"does not end with a line end"_s;
-    const QString text = fromWindows1255(bytes);
-    QList<QStringList> rows{{QString()}};
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                rows.last().last() += text[++i];
-            else if (c == u'"')
-                quoted = false;
-            else
-                rows.last().last() += c;
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            rows.last() << QString();
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            ++i;
-            rows << QStringList{QString()};
-        } else {
-            rows.last().last() += c;
-        }
-    }
-    rows.removeLast();
-    if (quoted || rows.isEmpty() || rows.first().value(0) != u"אסמכתא"_s)
+    static const QRegularExpression row(uR"(^("(?:[^"]|"")*"|[^,"]*)(?:,(?:"(?:[^"]|"")*"|[^,"]*)){11}$)"_s);
+    QStringList lines = fromWindows1255(bytes).split(u"\r\n"_s);
+    lines.removeLast();
+    if (lines.isEmpty() || !lines.first().startsWith(u"אסמכתא,"_s))
         return u"no heading line"_s;
-    for (qsizetype i = 1; i < rows.size(); ++i) {
+    for (qsizetype i = 1; i < lines.size(); ++i) {
         bool ok = false;
-        const int ref = rows[i].first().toInt(&ok);
-        if (!ok || rows[i].size() != 12)
+        const int ref = row.match(lines[i]).captured(1).toInt(&ok);
+        if (!ok)
             return u"row %1 is not whole"_s.arg(i + 1);
         refs->insert(ref);
     }
@@ -254,18 +219,6 @@ struct SentFile {
     qint64 size = 0;
 };
 
-// The attachment of one of the desk's messages: its name and bytes.
-struct Attached {
-    QString name;
-    QByteArray bytes;
-};
-
-std::optional<Attached> attachmentOf(const QByteArray &mime)
-{
-    const MailFile f = firstAttachment(mime);
-    return f.name.isEmpty() ? std::nullopt : std::optional<Attached>(Attached{f.name, f.bytes});
-}
-
 // The carrier (and, for a transfer file, the file number) a file's name
 // tells: nvprlog<code>.htm / .csv, ups_spt.S<code>.<number>.txt.
 struct FileName {
@@ -285,11 +238,9 @@ FileName parseName(const QString &name)
     return {};
 }
 
-struct KilledDispatch : ::testing::Test {
-    QTemporaryDir dir;
-    Desk desk;
+struct KilledDispatch : DispatchDesk {
     SmtpSink sink;
-    QString log, config, temp;
+    QString config;
     int nextRef = 1;
     QRandomGenerator random{20261208};
     QMap<QPair<int, int>, SentFile> sent;          // (carrier, file number) -> the file when first seen marked
@@ -302,18 +253,13 @@ struct KilledDispatch : ::testing::Test {
     void SetUp() override
     {
         ASSERT_NE(sink.port(), 0);
+        DispatchDesk::SetUp();
         config = dir.filePath(u"config"_s);
-        temp = dir.filePath(u"temp"_s);
-        for (const QString &d : {config, temp})
-            ASSERT_TRUE(QDir().mkpath(d));
-        desk.ctl("txtDBLocation").setText(dir.path());
-        ASSERT_TRUE(desk->InitSystem(false));
-        log = desk->PermDBFile();
+        ASSERT_TRUE(QDir().mkpath(config));
         for (int code : DispatchCarriers) {
             ASSERT_TRUE(QDir().mkpath(folder(code)));
-            QVariantMap c = dispatchingCarrier(code, folder(code), u"carrier%1@carriers.example"_s.arg(code));
-            c.insert({{"TrnspCode", code}, {"TrnspName", u"משלח %1"_s.arg(code)}, {"FromShipNum", 100000}, {"ToShipNum", 900000}});
-            addRow(log, u"tCarrier"_s, c);
+            dispatching(code, u"משלח %1"_s.arg(code), folder(code), u"carrier%1@carriers.example"_s.arg(code),
+                        {{"FromShipNum", 100000}, {"ToShipNum", 900000}});
         }
         addDocuments(DispatchDocuments);
     }
@@ -390,23 +336,23 @@ struct KilledDispatch : ::testing::Test {
     {
         const QList<SmtpSink::Received> all = sink.received();
         for (; mailsRead < all.size(); ++mailsRead) {
-            const std::optional<Attached> a = attachmentOf(all[mailsRead].message);
-            if (!a)
+            const MailFile a = all[mailsRead].attachment();
+            if (a.name.isEmpty())
                 return u"message %1 carries no file"_s.arg(mailsRead);
-            const FileName n = parseName(a->name);
+            const FileName n = parseName(a.name);
             QSet<int> refs;
-            if (QString p = fileProblem(n.kind, a->bytes, &refs); !p.isEmpty())
-                return a->name + u" as mailed: "_s + p;
-            mailed[a->name].insert(digest(a->bytes));
+            if (QString p = fileProblem(n.kind, a.bytes, &refs); !p.isEmpty())
+                return a.name + u" as mailed: "_s + p;
+            mailed[a.name].insert(digest(a.bytes));
             for (int ref : refs) {
                 if (delivered.contains(ref))
-                    return u"document %1 reached the carrier twice (%2)"_s.arg(ref).arg(a->name);
+                    return u"document %1 reached the carrier twice (%2)"_s.arg(ref).arg(a.name);
                 delivered.insert(ref);
                 bool named = marked.contains(ref);
                 for (auto it = journalled.begin(); !named && it != journalled.end(); ++it)
                     named = it.key().first == n.carrier && it.value().contains(ref);
                 if (!named)
-                    return u"document %1 went out in %2 but is neither marked nor named by a mail entry"_s.arg(ref).arg(a->name);
+                    return u"document %1 went out in %2 but is neither marked nor named by a mail entry"_s.arg(ref).arg(a.name);
             }
         }
         return QString();

@@ -7,10 +7,7 @@
 
 #include "CupsServer.h"
 #include "HostRun.h"
-#include "LabelDesk.h"
-#include "LogRows.h"
-#include "LogRowsOf.h"
-#include "Shown.h"
+#include "DispatchSupport.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "common/FieldHelpers.h"
@@ -45,21 +42,6 @@ const bool onTestPrinters = useCupsServer();
 
 const QString North = u"שליחויות הצפון"_s, Fast = u"דואר מהיר"_s;
 const QString Closing = test::closingMessage(u"127.0.0.1"_s);
-const QString Undispatched = u"\r\nמשלחים שלא נשלח להם קובץ: "_s;
-
-// Exactly one message under `title`, and it says each of `parts`.
-::testing::AssertionResult oneSaying(const ScriptedSeam &seam, const QString &title, const QStringList &parts,
-                                     Qt::CaseSensitivity cs = Qt::CaseSensitive)
-{
-    const QList<ShownMessage> l = titled(seam, title);
-    if (l.size() != 1)
-        return ::testing::AssertionFailure() << l.size() << " messages under " << title.toStdString() << ":\n"
-                                             << shown(seam).toStdString();
-    for (const QString &part : parts)
-        if (!l[0].text.contains(part, cs))
-            return ::testing::AssertionFailure() << "\"" << l[0].text.toStdString() << "\" does not say " << part.toStdString();
-    return ::testing::AssertionSuccess();
-}
 
 // Every file under `folder`, passing names too.
 QStringList filesIn(const QString &folder)
@@ -113,76 +95,19 @@ struct Mount {
 
 // ---- the desk with a log, carriers that dispatch, documents ready to send
 
-struct FaultDesk : LabelDesk {
-    QString out;
-
+struct FaultDesk : DispatchDesk {
     void SetUp() override
     {
-        LabelDesk::SetUp();
-        out = dir.filePath(u"out"_s);
-        ASSERT_TRUE(QDir().mkpath(out));
-        Panel &p = desk->panel();
-        p.cmbFileType->setCurrentIndex(2);
-        p.txtSmtpSender->setText(u"desk@shipper.example"_s);
-        p.chkAutoPrint->setChecked(true);
-        desk.seam.clear();
-    }
-
-    // Carrier 3 exists already; any other code is added.
-    void dispatching(int code, const QString &name, const QString &folder, const QString &email = QString())
-    {
-        db::Database d = db::Database::open(log);
-        db::Recordset r = d.openRecordset(u"Select * From tCarrier Where TrnspCode = %1"_s.arg(code));
-        if (r.eof()) {
-            r.addNew();
-            setFields(r, {{"TrnspCode", code}, {"FromShipNum", 9000 + 1000 * code}});
-        } else {
-            r.edit();
-        }
-        setFields(r, dispatchingCarrier(code, folder, email.isEmpty() ? QVariant() : QVariant(email)));
-        r.setValue(u"TrnspName"_s, name);
-        r.update();
+        DispatchDesk::SetUp();
+        panel().cmbFileType->setCurrentIndex(2);
+        panel().chkAutoPrint->setChecked(true);
     }
     // North (3) and Fast (4), North writing to `northFolder`, mailing when
     // given addresses.
     void northAndFast(const QString &northFolder, bool mailing = false)
     {
-        dispatching(3, North, northFolder, mailing ? u"north@carrier.example"_s : QString());
-        dispatching(4, Fast, out, mailing ? u"fast@carrier.example"_s : QString());
-    }
-    // `count` numbered documents of the carrier, ready to send, from `firstRef`.
-    void ready(int carrier, int firstRef, int count = 1)
-    {
-        addRows(log, u"tDocs"_s, count, [&](int i) {
-            const int ref = firstRef + i;
-            return QVariantMap{{"WizFileID", 8}, {"Reference1", ref}, {"TrnspCode", carrier}, {"RefDate", QDate::currentDate()},
-                               {"CustName", u"לקוח %1"_s.arg(ref)}, {"Address1", u"הרצל %1"_s.arg(ref % 90)},
-                               {"Packs", 1 + ref % 2}, {"UPSNum", 100000.0 + 2 * ref},
-                               {"UPSCode", u"%1-01"_s.arg(100000 + 2 * ref)}, {"OKToSend", true}};
-        });
-    }
-    // Reference -> the file number it was marked under; 0 unmarked.
-    QMap<int, int> marks()
-    {
-        QMap<int, int> m;
-        eachRow(log, u"Select Reference1, WasSent, FileNum From tDocs"_s, [&](const db::Recordset &r) {
-            m[r.value(u"Reference1"_s).toInt()] = r.value(u"WasSent"_s).toBool() ? r.value(u"FileNum"_s).toInt() : 0;
-        });
-        return m;
-    }
-    int markedCount(const QString &where = QString()) { return logCount(log, u"Select * From tDocs Where WasSent"_s + where); }
-    QString closingText() const
-    {
-        const QList<ShownMessage> l = titled(desk.seam, u"הודעה חשובה"_s);
-        return l.isEmpty() ? QString() : l.last().text;
-    }
-    void mailTo(int port, const QString &outbox = QString())
-    {
-        Panel &p = desk->panel();
-        p.chkEmailOK->setCheckState(Qt::Checked);
-        p.txtSmtpServer->setText(u"127.0.0.1"_s);
-        p.txtSmtpPort->setText(QString::number(port));
-        p.txtMailOutbox->setText(outbox);
+        dispatching(3, North, northFolder, mailing ? QVariant(u"north@carrier.example"_s) : QVariant());
+        dispatching(4, Fast, out, mailing ? QVariant(u"fast@carrier.example"_s) : QVariant());
     }
 };
 

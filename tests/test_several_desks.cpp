@@ -8,8 +8,7 @@
 #include "CupsServer.h"
 #include "ErpFixture.h"
 #include "HostRun.h"
-#include "LabelDesk.h"
-#include "LogRows.h"
+#include "DispatchSupport.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "labels/PrinterFunctions.h"
@@ -31,12 +30,12 @@ namespace {
 
 const bool onTestPrinters = useCupsServer();
 
-struct SeveralDesks : LabelDesk {
+struct SeveralDesks : DispatchDesk {
     QString config;
 
     void SetUp() override
     {
-        LabelDesk::SetUp();
+        DispatchDesk::SetUp();
         config = dir.filePath(u"config"_s);
         ASSERT_TRUE(QDir().mkpath(config));
     }
@@ -107,12 +106,7 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
     for (int code : {3, 4, 5}) {
         const QString folder = dir.filePath(u"out%1"_s.arg(code));
         QDir().mkpath(folder);
-        if (code != 3)
-            carrier(code, 9000);
-        db::Database::open(log).execute(
-            u"UPDATE tCarrier SET FromFileNum = 7, OutFile = '%1', SuppCode = 'S%2', Email = 'c%2@carriers.example' Where TrnspCode = %2"_s
-                .arg(folder)
-                .arg(code));
+        dispatching(code, u"משלח %1"_s.arg(code), folder, u"c%1@carriers.example"_s.arg(code));
     }
     QMap<int, int> carrierOf;
     int ref = 1;
@@ -122,8 +116,7 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
         QSet<int> round;
         for (int i = 0; i < 30; ++i, ++ref) {
             carrierOf[ref] = 3 + ref % 3;
-            invoice(ref, 1, {{"TrnspCode", carrierOf[ref]}, {"UPSNum", 100000.0 + ref}, {"UPSCode", u"%1-01"_s.arg(100000 + ref)},
-                             {"OKToSend", true}, {"RefDate", QDate::currentDate()}});
+            ready(carrierOf[ref], ref);
             round.insert(ref);
         }
         const QStringList args = hostArgs(u"click"_s, u"ExcelButt"_s,
@@ -159,10 +152,10 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
                     ++deliveries[r];
                 }
         }
+        const QMap<int, int> marked = marks();
         for (int r : round) {
             EXPECT_EQ(deliveries.value(r), 1) << "document " << r;
-            EXPECT_TRUE(stored(r, "WasSent").toBool()) << r;
-            EXPECT_EQ(stored(r, "FileNum").toInt(), firstFile) << r;
+            EXPECT_EQ(marked.value(r), firstFile) << r;
         }
         EXPECT_EQ(deliveries.size(), round.size());
         ++firstFile;
