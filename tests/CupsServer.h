@@ -7,13 +7,12 @@
 #include "EnvFile.h"
 #include "ToolRun.h"
 
-#include <QByteArray>
-#include <QStringList>
-#include <algorithm>
 #include <QDir>
 #include <QFile>
-#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace nv::test {
@@ -41,6 +40,29 @@ inline QString jobFolder(const QString &queue)
     return own.isEmpty() ? cupsServerSetting(QStringLiteral("CUPSROOT")) + QStringLiteral("/out/") + queue : own;
 }
 
+// The jobs queue `queue` has written so far, oldest first: by job number,
+// since by name job-10 would come before job-9.
+inline QStringList jobsOf(const QString &queue)
+{
+    QStringList names = QDir(jobFolder(queue)).entryList({QStringLiteral("job-*.out")}, QDir::Files);
+    const auto number = [](const QString &n) { return n.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt(); };
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return number(a) < number(b); });
+    return names;
+}
+
+// Waits (up to 20 s) for the queue to write one more job than `before`; the
+// new job's file, or empty.
+inline QString nextJob(const QString &queue, int before)
+{
+    for (int i = 0; i < 200; ++i) {
+        const QStringList now = jobsOf(queue);
+        if (now.size() > before)
+            return jobFolder(queue) + QLatin1Char('/') + now.last();
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
 // One more queue of the driver `model` (lpadmin -m) that writes its jobs
 // like the others, for as long as the object lives.
 struct ExtraQueue {
@@ -58,15 +80,5 @@ struct ExtraQueue {
         QDir(jobFolder(name)).removeRecursively();
     }
 };
-
-// The jobs queue `queue` has written so far, oldest first: by job number,
-// since by name job-10 would come before job-9.
-inline QStringList jobsOf(const QString &queue)
-{
-    QStringList names = QDir(jobFolder(queue)).entryList({QStringLiteral("job-*.out")}, QDir::Files);
-    const auto number = [](const QString &n) { return n.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt(); };
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return number(a) < number(b); });
-    return names;
-}
 
 } // namespace nv::test

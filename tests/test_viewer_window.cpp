@@ -229,13 +229,8 @@ TEST_F(Viewers, TheManifestReadsRightToLeftWithCodesWholeAndPrintsOnItsSide)
     viewer->resize(opened);
 
     QTest::keyClick(viewer, Qt::Key_P, Qt::ControlModifier);
-    QString job;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QStringList jobs = jobsOf(u"Office"_s);
-        if (jobs.size() > before)
-            job = jobFolder(u"Office"_s) + u'/' + jobs.last();
-        return !job.isEmpty();
-    }, 20000)) << "no job reached the Office queue";
+    const QString job = nextJob(u"Office"_s, before);
+    ASSERT_FALSE(job.isEmpty()) << "no job reached the Office queue";
     const QString text = pdfText(job);
     for (const QString &part : {u"אסמכתא"_s, u"10000-01"_s, u"050-1234567"_s, u"שם הנהג"_s})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << " not in:\n" << text.toStdString();
@@ -250,20 +245,17 @@ TEST_F(Viewers, TheManifestReadsRightToLeftWithCodesWholeAndPrintsOnItsSide)
     QTest::keyClick(viewer, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 3000)) << "Escape closes the viewer";
     EXPECT_EQ(readBytes(fs::nativePath(page)), written) << "the page file is left as built";
-}
 
-TEST_F(Viewers, WithoutAPrinterTheManifestIsKeptAsAPdfAndTheViewerSaysWhere)
-{
-    const QString page = manifest();
-    std::unique_ptr<QDialog> viewer(page::createPageViewer(page, u"שליח מהיר"_s, [] { return QString(); }, desk.get()));
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    // Without a printer the manifest is kept as a PDF, and the viewer says where.
+    std::unique_ptr<QDialog> alone(page::createPageViewer(page, u"שליח מהיר"_s, [] { return QString(); }, desk.get()));
+    alone->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alone.get()));
     settle(700);
-    click(button(viewer.get(), "cmdPrint"));
+    click(button(alone.get(), "cmdPrint"));
     const QString pdf = temp + u"/nvprlog3.pdf"_s;
-    EXPECT_EQ(viewer->findChild<QLabel *>(u"lblPrintStatus"_s)->text(), u"אין מדפסת במערכת: הדף נשמר בקובץ "_s + QChar(0x2066) + pdf + QChar(0x2069));
+    EXPECT_EQ(alone->findChild<QLabel *>(u"lblPrintStatus"_s)->text(), u"אין מדפסת במערכת: הדף נשמר בקובץ "_s + QChar(0x2066) + pdf + QChar(0x2069));
     EXPECT_EQ(pdfPages(pdf), 1);
-    screenshot(viewer.get(), u"manifest-no-printer"_s);
+    screenshot(alone.get(), u"manifest-no-printer"_s);
 }
 
 } // namespace
