@@ -114,47 +114,34 @@ struct FaultDesk : DispatchDesk {
 // ============================================================================
 // The mail server refuses or hangs up
 
-struct MailFaults : FaultDesk {};
+// A server that refuses at its greeting (true) fails every carrier in its
+// own words; one that hangs up in the middle of North's message (of several
+// pieces, cut after the first) fails North alone, and Fast's goes.
+struct MailFaults : FaultDesk, ::testing::WithParamInterface<bool> {};
 
-TEST_F(MailFaults, AServerThatRefusesAtItsGreetingMarksNothingAndNamesEveryCarrier)
+INSTANTIATE_TEST_SUITE_P(RefusingOrHangingUp, MailFaults, ::testing::Bool());
+
+TEST_P(MailFaults, ACarrierWhoseMailTheServerTurnsAwayIsLeftUnmarkedAndNamedAndTheRunGoesOn)
 {
-    SmtpSink server(SmtpSink::Fault::RefuseGreeting);
+    const bool refusing = GetParam();
+    SmtpSink server(refusing ? SmtpSink::Fault::RefuseGreeting : SmtpSink::Fault::HangUpInData, u"north@carrier.example"_s);
     ASSERT_NE(server.port(), 0);
     northAndFast(out, true);
-    ready(3, 100, 3);
+    ready(3, 100, refusing ? 3 : 40);
     ready(4, 200, 2);
     mailTo(server.port());
-    ASSERT_TRUE(desk->click(u"ExcelButt"_s));
+    click("ExcelButt");
 
     const QList<ShownMessage> faults = titled(desk.seam, title::Fault);
-    ASSERT_EQ(faults.size(), 2) << shown(desk.seam).toStdString();
+    ASSERT_EQ(faults.size(), refusing ? 2 : 1) << shown(desk.seam).toStdString();
     for (const ShownMessage &m : faults)
-        EXPECT_TRUE(m.text.contains(u"554"_s)) << "the server's own refusal: " << m.text.toStdString();
-    EXPECT_EQ(markedCount(), 0);
-    EXPECT_EQ(closingText(), Closing + Undispatched + North + u", "_s + Fast);
-}
-
-TEST_F(MailFaults, AServerThatHangsUpInTheMiddleOfAMessageLeavesOnlyThatCarrierUnmarked)
-{
-    SmtpSink server(SmtpSink::Fault::HangUpInData, u"north@carrier.example"_s);
-    ASSERT_NE(server.port(), 0);
-    northAndFast(out, true);
-    ready(3, 100, 40); // a message of several pieces, cut after the first
-    ready(4, 200, 2);
-    mailTo(server.port());
-    ASSERT_TRUE(desk->click(u"ExcelButt"_s));
-
-    EXPECT_EQ(server.hungUp(), 1);
-    EXPECT_EQ(server.accepted(), 1);
-    const QList<ShownMessage> faults = titled(desk.seam, title::Fault);
-    ASSERT_EQ(faults.size(), 1) << shown(desk.seam).toStdString();
-    EXPECT_TRUE(faults[0].text.startsWith(u"שליחת הדואר נכשלה"_s)) << faults[0].text.toStdString();
-    const QMap<int, int> m = marks();
-    for (int ref = 100; ref < 140; ++ref)
-        EXPECT_EQ(m.value(ref), 0) << ref;
-    EXPECT_EQ(m.value(200), 7);
-    EXPECT_EQ(m.value(201), 7);
-    EXPECT_EQ(closingText(), Closing + Undispatched + North);
+        EXPECT_TRUE(m.text.startsWith(u"שליחת הדואר נכשלה"_s) && (!refusing || m.text.contains(u"554"_s)))
+            << "the server's own refusal: " << m.text.toStdString();
+    EXPECT_EQ(server.hungUp(), refusing ? 0 : 1);
+    EXPECT_EQ(server.accepted(), refusing ? 0 : 1);
+    EXPECT_EQ(markedCount(u" And TrnspCode = 3"_s), 0);
+    EXPECT_EQ(markedCount(u" And TrnspCode = 4 And FileNum = 7"_s), refusing ? 0 : 2);
+    EXPECT_EQ(closingText(), Closing + Undispatched + North + (refusing ? u", "_s + Fast : QString()));
 }
 
 // ============================================================================
