@@ -383,21 +383,6 @@ struct FolderFaults : FaultDesk {
     QString mounted() const { return dir.filePath(u"mnt"_s); }
 };
 
-TEST_F(FolderFaults, AReadOnlyCarrierFolderFailsThatCarrierAloneAndSaysWhere)
-{
-    Mount ro(mounted(), MS_RDONLY, "size=1m");
-    MOUNT_OR_SKIP(ro);
-    northAndFast(mounted());
-    ready(3, 100, 3);
-    ready(4, 200, 1);
-    ASSERT_TRUE(desk->click(u"ExcelButt"_s));
-
-    EXPECT_TRUE(oneSaying(desk.seam, title::Error, {u"ups_spt.S3.7.txt"_s, u"Read-only"_s}));
-    EXPECT_EQ(marks(), (QMap<int, int>{{100, 0}, {101, 0}, {102, 0}, {200, 7}}));
-    EXPECT_TRUE(QFile::exists(out + u"/ups_spt.S4.7.txt"_s));
-    EXPECT_EQ(closingText(), ClosingWithoutMail + Undispatched + North);
-}
-
 TEST_F(FolderFaults, ALogThatCannotTakeTheMarksIsFoundOutBeforeAnyMailLeaves)
 {
     SmtpSink sink;
@@ -463,26 +448,36 @@ TEST_F(FolderFaults, AReadOnlyTemporaryFolderStopsTheLabelRunWithOneFault)
     }
 }
 
-TEST_F(FolderFaults, AFullDiskLeavesNoTransferFileOrCsvAndMarksNothing)
+// North's folder read-only (true), or too small for its files (some 170 KB
+// of transfer file, 40 KB of CSV).
+struct CarrierFolderFaults : FolderFaults, ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ReadOnlyOrFull, CarrierFolderFaults, ::testing::Bool());
+
+TEST_P(CarrierFolderFaults, FailThatCarrierAloneLeaveNoFileOfItMarkNothingAndSayWhere)
 {
-    Mount full(mounted(), 0, "size=64k");
-    MOUNT_OR_SKIP(full);
+    const bool readOnly = GetParam();
+    Mount m(mounted(), readOnly ? MS_RDONLY : 0, readOnly ? "size=1m" : "size=64k");
+    MOUNT_OR_SKIP(m);
     northAndFast(mounted());
-    ready(3, 1000, 400); // some 170 KB of transfer file, 40 KB of CSV
+    ready(3, 1000, 400);
     ready(4, 5000, 1);
     for (int type : {2, 1}) {
         SCOPED_TRACE(type == 2 ? "transfer file" : "CSV");
         desk.seam.clear();
-        desk->panel().cmbFileType->setCurrentIndex(type);
-        if (type == 1) // the CSV is smaller: most of the disk is taken already
+        panel().cmbFileType->setCurrentIndex(type);
+        if (type == 1 && !readOnly) // the CSV is smaller: most of the disk is taken already
             fillLeaving(mounted(), 4);
-        ASSERT_TRUE(desk->click(u"ExcelButt"_s));
-        EXPECT_TRUE(oneSaying(desk.seam, title::Error, {u"No space left"_s}));
+        click("ExcelButt");
+        EXPECT_TRUE(oneSaying(desk.seam, title::Error,
+                              {readOnly ? u"Read-only"_s : u"No space left"_s, type == 2 ? u"ups_spt.S3.7.txt"_s : u"nvprlog3.csv"_s}));
         const QStringList left = filesIn(mounted()).filter(QRegularExpression(u"^(?!ballast)"_s));
         EXPECT_TRUE(left.isEmpty()) << "no file under its name, no passing file taking the space: " << left.join(u' ').toStdString();
-        EXPECT_EQ(markedCount(u" And Reference1 < 5000"_s), 0);
-        EXPECT_TRUE(closingText().endsWith(Undispatched + North)) << closingText().toStdString();
+        EXPECT_EQ(markedCount(u" And TrnspCode = 3"_s), 0);
+        EXPECT_EQ(closingText(), ClosingWithoutMail + Undispatched + North);
     }
+    EXPECT_EQ(marks().value(5000), 7);
+    EXPECT_TRUE(QFile::exists(out + u"/ups_spt.S4.7.txt"_s));
 }
 
 // An outbox that is read-only (true), or too small for a message of 400
