@@ -164,16 +164,19 @@ QByteArray labelsOf(const QString &pagePath, const page::Paper &paper)
     const double width = page::logicalPixels(paper.widthMm - 2 * margin);
     const double height = page::logicalPixels(paper.heightMm - 2 * margin);
     const double scale = dpi / page::logicalPixels(25.4);
+    // Laid out once for the labels of a document, each drawn with its own
+    // texts and codes.
+    page::SheetRun run(pagePath, readTextFile(pagePath), width, {dpi, QPointF(), double(size.width())});
     QByteArray out;
-    for (const QString &sheet : page::pageSheets(readTextFile(pagePath))) {
-        const auto doc = page::sheetDocument(pagePath, sheet, width);
-        doc->drawBarsOn({dpi, QPointF(), double(size.width())});
-        const QStringList codes = doc->barCodes();
+    for (int i = 0; i < run.count(); ++i) {
+        page::PageDocument &doc = run.sheet(i);
+        const QStringList codes = doc.barCodes();
         QImage with = blankLabel(size, dpi), without = blankLabel(size, dpi);
-        drawOn(with, *doc, dots(margin), scale, height);
+        drawOn(with, doc, dots(margin), scale, height);
         // No code draws no bars: the box stays blank for the printer's own.
-        doc->setBarCodes(QStringList(codes.size(), QString()));
-        drawOn(without, *doc, dots(margin), scale, height);
+        doc.setBarCodes(QStringList(codes.size(), QString()));
+        drawOn(without, doc, dots(margin), scale, height);
+        doc.setBarCodes(codes);
         out += label(without, barsBetween(with, without, codes));
     }
     return out;
