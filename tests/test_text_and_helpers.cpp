@@ -36,7 +36,7 @@
 using namespace nv;
 using namespace Qt::StringLiterals;
 
-TEST(Windows1255, HebrewRoundTripsAndForeignCharactersKeepTheirWidth)
+TEST(Windows1255, HebrewRoundTripsAndEveryCharacterTheCodePageLacksIsOneByte)
 {
     const QString hebrew = u"משלוח שלום 123"_s;
     const QByteArray bytes = toWindows1255(hebrew);
@@ -44,15 +44,10 @@ TEST(Windows1255, HebrewRoundTripsAndForeignCharactersKeepTheirWidth)
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xEE) << "מ in windows-1255";
     EXPECT_EQ(fromWindows1255(bytes), hebrew);
 
-    // A character the code page lacks is one "?", so fixed widths never shift.
+    // A character the code page lacks is one "?", so fixed widths never
+    // shift: foreign letters, a character beyond 16 bits, and the invisible
+    // ones (variation selector, zero-width joiner and space, byte order mark).
     EXPECT_EQ(toWindows1255(u"a漢b"_s + QString::fromUtf8("\xF0\x9F\x93\xA6") + u"c"_s), QByteArray("a?b?c"));
-}
-
-TEST(Windows1255, InvisibleCharactersTheCodePageLacksStillTakeOneByte)
-{
-    // Variation selector (the one after most emoji), zero-width joiner,
-    // zero-width space, byte order mark: dropped, they would shorten a
-    // fixed-width record by one byte each.
     const QString text = u"a"_s + QChar(0xFE0F) + u"b"_s + QChar(0x200D) + QChar(0x200B) + u"c"_s + QChar(0xFEFF);
     EXPECT_EQ(toWindows1255(text), QByteArray("a?b??c?"));
     const QString heart = QString::fromUtf8("\xE2\x9D\xA4\xEF\xB8\x8F"); // U+2764 U+FE0F
@@ -70,7 +65,7 @@ struct Files : ::testing::Test {
 
 } // namespace
 
-TEST_F(Files, EveryLineEndsWithCarriageReturnLineFeed)
+TEST_F(Files, EveryLineWrittenEndsInCrLfAndAnyLineEndReadsAsOne)
 {
     {
         TextWriter w(path("/out.txt"));
@@ -80,27 +75,20 @@ TEST_F(Files, EveryLineEndsWithCarriageReturnLineFeed)
         w.close();
     }
     QFile f(path("/out.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     EXPECT_EQ(f.readAll(), QByteArray("\xf9\xe5\xf8\xe4\r\nab\r\n"));
     EXPECT_EQ(readTextLines(path("/out.txt")), (QStringList{u"שורה"_s, u"ab"_s}));
-}
+    f.resize(0);
+    f.write("one\ntwo\r\nthree\rfour");
+    f.close();
+    EXPECT_EQ(readTextLines(path("/out.txt")), (QStringList{u"one"_s, u"two"_s, u"three"_s, u"four"_s}));
 
-TEST_F(Files, RewritingEmptiesTheOldContentAndMissingFilesAreErrors)
-{
+    // Rewriting empties the old content; missing files are errors.
     TextWriter(path("/x.txt")).writeLine(u"long old content"_s);
     TextWriter(path("/x.txt")).writeLine(u"new"_s);
     EXPECT_EQ(readTextLines(path("/x.txt")), QStringList{u"new"_s});
-    EXPECT_EQ(test::caught([&] { readTextLines(path("/none.txt")); }).number(), 53);
+    EXPECT_EQ(test::caught([&] { readTextLines(path("/none.txt")); }).number(), err::FileNotFound);
     EXPECT_THROW(TextWriter(path("/no/such/dir/f.txt")), Error);
-}
-
-TEST_F(Files, LinesWithBareLineFeedsOrCarriageReturnsAreStillLines)
-{
-    QFile f(path("/mixed.txt"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("one\ntwo\r\nthree\rfour");
-    f.close();
-    EXPECT_EQ(readTextLines(path("/mixed.txt")), (QStringList{u"one"_s, u"two"_s, u"three"_s, u"four"_s}));
 }
 
 TEST_F(Files, DeskPathsWithBackslashesNameRealFolders)
