@@ -146,12 +146,12 @@ QByteArray label(const QImage &picture, const std::vector<BarField> &bars)
     const int rowBytes = (gray.width() + 7) / 8;
     const QByteArray total = QByteArray::number(qint64(rowBytes) * gray.height());
     QByteArray out = "^XA\n^PW" + QByteArray::number(gray.width()) + "^LL" + QByteArray::number(gray.height())
-                     + "^LH0,0\n^FO0,0^GFA," + total + ',' + total + ',' + QByteArray::number(rowBytes) + ','
-                     + graphicData(gray, rowBytes) + "^FS\n";
+        + "^LH0,0\n^FO0,0^GFA," + total + ',' + total + ',' + QByteArray::number(rowBytes) + ',' + graphicData(gray, rowBytes)
+        + "^FS\n";
     for (const BarField &b : bars)
         out += "^FO" + QByteArray::number(b.box.x()) + ',' + QByteArray::number(b.box.y()) + "^BY"
-               + QByteArray::number(std::clamp(b.moduleDots, 1, 10)) + "^BCN," + QByteArray::number(b.box.height())
-               + ",N,N,N,A^FH_^FD" + fieldData(b.code) + "^FS\n";
+            + QByteArray::number(std::clamp(b.moduleDots, 1, 10)) + "^BCN," + QByteArray::number(b.box.height())
+            + ",N,N,N,A^FH_^FD" + fieldData(b.code) + "^FS\n";
     return out + "^XZ\n";
 }
 
