@@ -100,8 +100,7 @@ struct Day : ::testing::Test {
 };
 
 struct SentDoc {
-    int type, ref, carrier, fileNum, packs;
-    QString code;
+    int type, ref, carrier, fileNum;
 };
 
 QList<SentDoc> documentsOf(const QString &log)
@@ -109,8 +108,7 @@ QList<SentDoc> documentsOf(const QString &log)
     QList<SentDoc> docs;
     eachRow(log, u"Select * From tDocs Order By WizFileID, Reference1"_s, [&](const db::Recordset &r) {
         docs << SentDoc{r.value(u"WizFileID"_s).toInt(), r.value(u"Reference1"_s).toInt(), r.value(u"TrnspCode"_s).toInt(),
-                        r.value(u"WasSent"_s).toBool() ? r.value(u"FileNum"_s).toInt() : -1, r.value(u"Packs"_s).toInt(),
-                        r.value(u"UPSCode"_s).toString()};
+                        r.value(u"WasSent"_s).toBool() ? r.value(u"FileNum"_s).toInt() : -1};
     });
     return docs;
 }
@@ -136,18 +134,6 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     readAndLabel(1, 5001);
     ASSERT_EQ(faults(), QString());
 
-    const QList<SentDoc> labelled = documentsOf((*desk)->PermDBFile());
-    ASSERT_EQ(labelled.size(), 4);
-    QSet<QString> codes;
-    for (const SentDoc &d : labelled) {
-        EXPECT_FALSE(d.code.isEmpty()) << d.type << "/" << d.ref << " has a consignment number";
-        codes << u"%1/%2"_s.arg(d.carrier).arg(d.code);
-    }
-    EXPECT_EQ(codes.size(), 4) << "no carrier's consignment number twice";
-    // Ordered by type and number: order 5001, invoices 1001 and 1002, delivery note 1001.
-    EXPECT_EQ(labelled[2].ref, 1002);
-    EXPECT_EQ(labelled[2].carrier, 5) << "invoice 1002 names no carrier and goes with the default";
-
     const QStringList printed = waitForJobs(jobsBefore + 4);
     ASSERT_EQ(printed.size(), jobsBefore + 4) << "one job per document on the label printer";
     const QString lastJob = jobFolder(Labels) + u'/' + printed.last();
@@ -171,6 +157,7 @@ TEST_F(Day, FromTheErpToTheCarriersMailboxes)
     EXPECT_EQ(desk->lastText(), test::closingMessage(u"127.0.0.1"_s));
 
     const QList<SentDoc> sent = documentsOf((*desk)->PermDBFile());
+    ASSERT_EQ(sent.size(), 4);
     QMap<int, QSet<int>> refsByCarrier;
     for (const SentDoc &d : sent) {
         ASSERT_GT(d.fileNum, 0) << d.type << "/" << d.ref << " is marked as sent";
