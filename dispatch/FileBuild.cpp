@@ -9,7 +9,17 @@
 
 namespace nv::dispatch {
 
-QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
+namespace {
+
+// BuildSQLForFile cut at its seams: "SELECT " list, " FROM tDocs ... WHERE
+// ...", " ORDER BY tDocs.Reference1".
+struct SelectionParts {
+    QString list;
+    QString fromWhere;
+    QString order;
+};
+
+SelectionParts selectionParts(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
 {
     const QString base = localdb::BuildSQLForFile(trnspCode, filter);
     const QString head = QStringLiteral("SELECT ");
@@ -20,20 +30,41 @@ QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, co
     const qsizetype cut = base.indexOf(from);
     if (!base.startsWith(head) || !base.endsWith(order) || cut < 0)
         throw Error(err::InternalError, QStringLiteral("unexpected form of the file query: %1").arg(base));
-    QString list = base.mid(head.size(), cut - head.size());
+    SelectionParts p{base.mid(head.size(), cut - head.size()), base.mid(cut, base.size() - cut - order.size()), order};
     if (!columns.isEmpty()) {
-        const QStringList known = list.split(QStringLiteral(", "));
+        const QStringList known = p.list.split(QStringLiteral(", "));
         QStringList wanted;
         for (const QString &c : columns) {
             wanted << QStringLiteral("tDocs.") + c;
             if (!known.contains(wanted.last()))
                 throw Error(err::InternalError, QStringLiteral("%1 is not among the file query's fields").arg(c));
         }
-        list = wanted.join(QStringLiteral(", "));
+        p.list = wanted.join(QStringLiteral(", "));
     }
+    return p;
+}
+
+// The same documents in no order, for a count or a survey: no sort to pay.
+QString unorderedSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
+{
+    const SelectionParts p = selectionParts(trnspCode, filter, columns);
+    return QStringLiteral("SELECT ") + p.list + p.fromWhere;
+}
+
+QString countSQL(qint16 trnspCode, const localdb::FileFilter &filter)
+{
+    return QStringLiteral("SELECT Count(*) AS Documents") + selectionParts(trnspCode, filter, {}).fromWhere;
+}
+
+} // namespace
+
+QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
+{
+    const SelectionParts p = selectionParts(trnspCode, filter, columns);
     // DocID breaks ties between documents of different types that share a
     // reference, so a file always lists them in the same order.
-    return head + QStringLiteral("tDocs.DocID, tDocs.WizFileID, ") + list + base.mid(cut) + QStringLiteral(", tDocs.DocID");
+    return QStringLiteral("SELECT tDocs.DocID, tDocs.WizFileID, ") + p.list + p.fromWhere + p.order +
+           QStringLiteral(", tDocs.DocID");
 }
 
 void CheckFilter(const localdb::FileFilter &filter)
@@ -43,21 +74,113 @@ void CheckFilter(const localdb::FileFilter &filter)
         throw Error(err::InvalidProcedureCall, problem);
 }
 
-QVariant Row::operator[](const char *name) const
+Field Row::field(const char *name) const
 {
     // Callers pass literals, so the same name nearly always comes at the
-    // same address; the text is compared only when that fails.
-    for (const auto &[known, column] : index_)
-        if (known == name)
-            return set_.value(column);
-    for (const auto &[known, column] : index_)
-        if (std::strcmp(known, name) == 0)
-            return set_.value(column);
-    const int column = set_.fieldIndex(QString::fromLatin1(name));
+    // same address, and each row asks for its fields in the order the last
+    // one did; the text is compared only when that fails.
+    if (!index_.empty()) {
+        next_ = next_ < index_.size() ? next_ : 0;
+        if (index_[next_].first == name) {
+            const size_t i = next_++;
+            return Field(rows_, index_[i].second, columns_[i]);
+        }
+    }
+    for (size_t i = 0; i < index_.size(); ++i)
+        if (index_[i].first == name || std::strcmp(index_[i].first, name) == 0) {
+            next_ = i + 1;
+            return Field(rows_, index_[i].second, columns_[i]);
+        }
+    const int column = rows_.fieldIndex(QString::fromLatin1(name));
     if (column < 0)
-        return set_.value(QString::fromLatin1(name)); // the engine's own "not found"
+        rows_.column(column); // the engine's own "not found"
     index_.emplace_back(name, column);
-    return set_.value(column);
+    columns_.push_back(rows_.column(column));
+    next_ = index_.size();
+    return Field(rows_, column, columns_.back());
+}
+
+bool Field::whole(qint64 &n) const
+{
+    if ((!typed(db::FieldType::Long) && !typed(db::FieldType::Integer)) || s_.stored != db::StoredField::Class::Integer)
+        return false;
+    n = s_.integer;
+    return true;
+}
+
+bool Field::number(double &x) const
+{
+    if (!typed(db::FieldType::Double))
+        return false;
+    if (s_.stored == db::StoredField::Class::Real)
+        x = s_.real;
+    else if (s_.stored == db::StoredField::Class::Integer)
+        x = double(s_.integer);
+    else
+        return false;
+    return true;
+}
+
+bool Field::text(Utf8 &t) const
+{
+    if (!typed(db::FieldType::Text) || s_.stored != db::StoredField::Class::Text)
+        return false;
+    t.bytes = s_.text;
+    return true;
+}
+
+bool Field::flag(bool &b) const
+{
+    double x = 0;
+    if (!typed(db::FieldType::Boolean))
+        return false;
+    if (s_.stored == db::StoredField::Class::Integer)
+        x = double(s_.integer);
+    else if (s_.stored == db::StoredField::Class::Real)
+        x = s_.real;
+    else
+        return false;
+    b = x != 0;
+    return true;
+}
+
+namespace {
+
+// The digits of t[from, from + count), or -1.
+int digitsAt(QByteArrayView t, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        n = n * 10 + (t[i] - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+bool Field::day(QDate &d) const
+{
+    if (!typed(db::FieldType::Date) || s_.stored != db::StoredField::Class::Text)
+        return false;
+    const QByteArrayView t = s_.text;
+    if (t.size() != 10 && t.size() != 19)
+        return false;
+    if (t[4] != '-' || t[7] != '-')
+        return false;
+    if (t.size() == 19) {
+        if (t[10] != ' ' || t[13] != ':' || t[16] != ':')
+            return false;
+        const int h = digitsAt(t, 11, 2), m = digitsAt(t, 14, 2), sec = digitsAt(t, 17, 2);
+        if (h < 0 || m < 0 || sec < 0 || !QTime::isValid(h, m, sec))
+            return false;
+    }
+    const int y = digitsAt(t, 0, 4), mo = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
+    if (y < 0 || mo < 0 || day < 0 || !QDate::isValid(y, mo, day))
+        return false;
+    d = QDate(y, mo, day);
+    return true;
 }
 
 DocKey KeyOf(const Row &r)
@@ -120,15 +243,40 @@ void reportProgress(const BuildSteps &steps, double fraction)
 
 // Every fifth row written: the progress moves, pending events run, and a
 // stop request is seen. True when the clerk asked to stop.
-bool fifthRow(const BuildSteps &steps, qint32 written, const db::Recordset &set)
+bool fifthRow(const BuildSteps &steps, qint32 written, qint64 documents)
 {
     if (written % 5 != 0)
         return false;
     if (steps.progress)
-        steps.progress(double(written) / set.recordCount());
+        steps.progress(double(written) / double(documents));
     if (steps.letEventsRun)
         steps.letEventsRun();
     return steps.stopRequested && steps.stopRequested();
+}
+
+// The builder's survey over every document; the number of documents.
+qint64 surveyAll(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter, FileBuilder &builder,
+                 db::RowReader &rows, const Row &r)
+{
+    db::RowReader all = d.openReader(unorderedSQL(trnspCode, filter, builder.surveyColumns()));
+    const Row each(all);
+    qint64 documents = 0;
+    try {
+        for (; all.next(); ++documents)
+            builder.survey(each);
+    } catch (const Error &) {
+        do
+            builder.survey(r);
+        while (rows.next());
+        throw;
+    }
+    return documents;
+}
+
+qint64 countAll(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter)
+{
+    db::RowReader count = d.openReader(countSQL(trnspCode, filter));
+    return count.next() ? count.stored(0).integer : 0;
 }
 
 BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
@@ -137,21 +285,25 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
     CheckFilter(filter);
     BuildResult res;
     db::Database d = db::Database::open(dbFile);
-    db::Recordset set =
-        d.openRecordset(FileSelectionSQL(trnspCode, filter, builder.columns()), db::RecordsetType::Snapshot);
-    const Row r(set);
-    if (set.eof()) {
+    // Every read below is of the one state of the log this reader begins in.
+    db::RowReader rows = d.openReader(FileSelectionSQL(trnspCode, filter, builder.columns()));
+    const Row r(rows);
+    if (!rows.next()) {
         res.outcome = Outcome::Empty;
         return res;
     }
-    builder.survey(set, r);
+    qint64 documents = 0;
+    if (!builder.surveyColumns().isEmpty())
+        documents = surveyAll(d, trnspCode, filter, builder, rows, r);
+    else if (steps.progress)
+        documents = countAll(d, trnspCode, filter);
 
     fs::PartFile file = fs::PartFile::beside(target);
     file.create();
     RowBytes out;
     builder.header(out);
     qint32 written = 0;
-    for (set.moveFirst(); !set.eof(); set.moveNext()) {
+    do {
         if (builder.row(out, r)) {
             ++written;
             res.docs << KeyOf(r);
@@ -160,12 +312,12 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
             file.write(out.bytes());
             out.clear();
         }
-        if (fifthRow(steps, written, set)) {
+        if (fifthRow(steps, written, documents)) {
             res.outcome = Outcome::Stopped;
             return res;
         }
-    }
-    set.close();
+    } while (rows.next());
+    rows.close();
     d.close();
     builder.footer(out, written);
     file.write(out.bytes());
@@ -178,7 +330,7 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
 
 } // namespace
 
-void FileBuilder::survey(db::Recordset &, const Row &) {}
+void FileBuilder::survey(const Row &) {}
 
 BuildResult BuildFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
                       FileBuilder &builder, const BuildSteps &steps)

@@ -62,17 +62,51 @@ QString FileSelectionSQL(qint16 trnspCode, const localdb::FileFilter &filter, co
 // refused here with the panel's own complaint.
 void CheckFilter(const localdb::FileFilter &filter);
 
-// The current row of a record set, its fields read by name with each name
-// looked up once per build: looking a name up again on every row of a large
-// file costs more than reading the row.
-class Row {
+// One field of the current row: as the log stores it, for the forms a
+// builder writes straight from the stored bytes, and as the value a record
+// set would read (`value()`) for whatever those forms leave aside. Each
+// accessor answers only for the stored form its field type normally holds.
+class Field {
 public:
-    explicit Row(const db::Recordset &set) : set_(set) {}
-    QVariant operator[](const char *name) const;
+    Field(const db::RowReader &rows, int column, const db::ColumnInfo &info)
+        : rows_(rows), column_(column), type_(info.hasType ? int(info.type) : 0), s_(rows.stored(column))
+    {
+    }
+    bool isNull() const { return s_.stored == db::StoredField::Class::Null; }
+    // A Long or Integer field holding a whole number.
+    bool whole(qint64 &n) const;
+    // A Double field holding a number.
+    bool number(double &x) const;
+    // A Text field holding text.
+    bool text(Utf8 &t) const;
+    // A Boolean field holding a number.
+    bool flag(bool &b) const;
+    // A Date field holding its stored form ("yyyy-mm-dd[ hh:mm:ss]") of a real day.
+    bool day(QDate &d) const;
+    QVariant value() const { return rows_.value(column_); }
 
 private:
-    const db::Recordset &set_;
+    bool typed(db::FieldType t) const { return type_ == int(t); }
+    const db::RowReader &rows_;
+    int column_;
+    int type_; // the field's db::FieldType; 0 for an expression
+    db::StoredField s_;
+};
+
+// The current row of the selection, its fields found by name with each
+// name looked up once per build: looking a name up again on every row of a
+// large file costs more than reading the row.
+class Row {
+public:
+    explicit Row(const db::RowReader &rows) : rows_(rows) {}
+    Field field(const char *name) const;
+    QVariant operator[](const char *name) const { return field(name).value(); }
+
+private:
+    const db::RowReader &rows_;
     mutable std::vector<std::pair<const char *, int>> index_;
+    mutable std::vector<db::ColumnInfo> columns_;
+    mutable size_t next_ = 0;
 };
 
 DocKey KeyOf(const Row &r);
@@ -87,10 +121,14 @@ public:
     virtual ~FileBuilder() = default;
     // The fields of tDocs the builder reads.
     virtual QStringList columns() const = 0;
-    // Over the whole selection before the file exists; a builder that must
-    // know its totals up front (the transfer file) counts them here, and a
-    // document it cannot write fails the build with no file begun.
-    virtual void survey(db::Recordset &set, const Row &r);
+    // A builder that must know its totals before the file exists (the
+    // transfer file) names the fields it counts; survey() then sees every
+    // document of the selection first, in no particular order, and fails
+    // the build with no file begun for a document it cannot write. When one
+    // fails, the documents are shown to it again in file order, so the
+    // complaint names the first of the file.
+    virtual QStringList surveyColumns() const { return {}; }
+    virtual void survey(const Row &r);
     virtual void header(RowBytes &out) = 0;
     // The current document's bytes; false when the builder writes nothing
     // for it (it is then not among the file's documents).

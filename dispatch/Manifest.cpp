@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <climits>
+
 namespace nv::dispatch {
 
 namespace {
@@ -27,11 +29,31 @@ const QByteArray &no()
 
 void plates(RowBytes &out, const QVariant &v) { out.raw(!IsNull(v) && v.toBool() ? yes() : no()); }
 
+void plates(RowBytes &out, const Field &f)
+{
+    bool b = false;
+    if (f.isNull())
+        out.raw(no());
+    else if (f.flag(b))
+        out.raw(b ? yes() : no());
+    else
+        plates(out, f.value());
+}
+
 // "0.00"; Null gives nothing.
 void amount(RowBytes &out, const QVariant &v)
 {
     if (!IsNull(v))
         out.text(QString::number(Field2Num(v), 'f', 2));
+}
+
+void amount(RowBytes &out, const Field &f)
+{
+    double x = 0;
+    if (f.number(x))
+        out.text(QString::number(x, 'f', 2));
+    else if (!f.isNull())
+        amount(out, f.value());
 }
 
 void twoDigits(RowBytes &out, int n)
@@ -57,6 +79,23 @@ void shortDate(RowBytes &out, const QVariant &v)
     twoDigits(out, d.year() % 100);
 }
 
+void shortDate(RowBytes &out, const Field &f)
+{
+    QDate d;
+    if (!f.day(d)) {
+        if (!f.isNull())
+            shortDate(out, f.value());
+        return;
+    }
+    twoDigits(out, d.day());
+    out.raw('/');
+    twoDigits(out, d.month());
+    out.raw('/');
+    twoDigits(out, d.year() % 100);
+}
+
+bool isPlaceholder(Utf8 t) { return t.bytes.size() == 1 && t.bytes[0] == '?'; }
+
 // The import writes "?" into free-text fields the ERP left empty; like every
 // other reader, the page shows such a field as empty rather than as a "?".
 void htmlCell(RowBytes &out, const QVariant &v)
@@ -70,6 +109,21 @@ void htmlCell(RowBytes &out, const QVariant &v)
     const QString t = TextOf(v);
     if (v.typeId() != QMetaType::QString || t != QLatin1String("?"))
         out.html(t);
+}
+
+void htmlCell(RowBytes &out, const Field &f)
+{
+    qint64 n = 0;
+    Utf8 t;
+    if (f.isNull())
+        out.raw("&nbsp;");
+    else if (f.whole(n))
+        out.number(n);
+    else if (f.text(t)) {
+        if (!isPlaceholder(t))
+            out.html(t);
+    } else
+        htmlCell(out, f.value());
 }
 
 // A cell that a spreadsheet would run as a formula when the file is opened
@@ -88,6 +142,31 @@ bool runsAsFormula(QChar first, FlatText flatText)
     return !numberOrPhone.match(flatText()).hasMatch();
 }
 
+// The same test on plain ASCII text on one line, where the pattern's
+// classes and its end are beyond doubt; anything else is left undecided.
+enum class Formula { No, Yes, Undecided };
+Formula asciiFormula(QByteArrayView t)
+{
+    const char first = t[0];
+    if (first == '=' || first == '@' || first == '\t')
+        return Formula::Yes;
+    if (first != '+' && first != '-')
+        return Formula::No;
+    for (char c : t)
+        if (uchar(c) >= 0x80 || c == '\r' || c == '\n')
+            return Formula::Undecided;
+    auto digit = [&](qsizetype i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    qsizetype i = 1;
+    if (!digit(i) && i < t.size() && t[i] == '(')
+        ++i;
+    if (!digit(i))
+        return Formula::Yes;
+    for (++i; i < t.size(); ++i)
+        if (!(t[i] >= '0' && t[i] <= '9') && !QByteArrayView(" .,()/-").contains(t[i]))
+            return Formula::Yes;
+    return Formula::No;
+}
+
 // A field written as it is (NullToStr): a comma, quote or line break in it
 // would start a new column or row for any CSV reader, so such a field is
 // quoted the standard way. Fields without them stay exactly as they are.
@@ -99,6 +178,29 @@ void csvCell(RowBytes &out, const QVariant &v)
     out.csv(t, !t.isEmpty() && runsAsFormula(t[0], [&] { return t; }));
 }
 
+void csvCell(RowBytes &out, const Field &f)
+{
+    qint64 n = 0;
+    Utf8 t;
+    if (f.whole(n)) {
+        out.number(n);
+        return;
+    }
+    if (f.isNull())
+        return;
+    if (!f.text(t)) {
+        csvCell(out, f.value());
+        return;
+    }
+    if (t.bytes.isEmpty() || isPlaceholder(t))
+        return;
+    const Formula formula = asciiFormula(t.bytes);
+    if (formula == Formula::Undecided)
+        csvCell(out, f.value());
+    else
+        out.csv(t, formula == Formula::Yes);
+}
+
 // Field2CSV's quoted form, with the apostrophe inside the quotes.
 void quotedCell(RowBytes &out, const QVariant &v)
 {
@@ -108,6 +210,40 @@ void quotedCell(RowBytes &out, const QVariant &v)
     const QChar first = t[0] == u'\r' || t[0] == u'\n' ? QChar(u',') : t[0] == u'"' ? QChar(u'\'') : t[0];
     out.raw('"');
     if (runsAsFormula(first, [&] { return Field2CSV(v, false); }))
+        out.raw('\'');
+    out.flat(t);
+    out.raw('"');
+}
+
+void quotedCell(RowBytes &out, const Field &f)
+{
+    Utf8 t;
+    if (f.isNull())
+        return;
+    if (!f.text(t)) {
+        quotedCell(out, f.value());
+        return;
+    }
+    if (t.bytes.isEmpty() || isPlaceholder(t))
+        return;
+    // The test reads the text on one line: a line break is a comma there,
+    // a double quote an apostrophe; both are no formula's first character.
+    const char first = t.bytes[0];
+    Formula formula = Formula::No;
+    if (first == '=' || first == '@' || first == '\t') {
+        formula = Formula::Yes;
+    } else if (first == '+' || first == '-') {
+        QByteArray flat = t.bytes.toByteArray();
+        for (char &c : flat)
+            c = c == '\r' || c == '\n' ? ',' : c == '"' ? '\'' : c;
+        formula = asciiFormula(flat);
+    }
+    if (formula == Formula::Undecided) {
+        quotedCell(out, f.value());
+        return;
+    }
+    out.raw('"');
+    if (formula == Formula::Yes)
         out.raw('\'');
     out.flat(t);
     out.raw('"');
@@ -184,7 +320,7 @@ public:
 
     bool row(RowBytes &out, const Row &r) override
     {
-        using Cell = void (*)(RowBytes &, const QVariant &);
+        using Cell = void (*)(RowBytes &, const Field &);
         static const std::pair<const char *, Cell> cells[] = {
             {"Reference1", htmlCell}, {"UPSCode", htmlCell},  {"Packs", htmlCell},  {"Plates", plates},
             {"CustName", htmlCell},   {"CODValue", amount},   {"CODDate", shortDate}, {"Address1", htmlCell},
@@ -193,13 +329,16 @@ public:
         out.raw("  <tr bgcolor='#FFFFFF' align='right'>\r\n");
         for (const auto &[name, cell] : cells) {
             out.raw("    <td>");
-            cell(out, r[name]);
+            cell(out, r.field(name));
             out.raw("</td>\r\n");
         }
         out.raw("  </tr>\r\n");
-        const QVariant p = r["Packs"];
-        if (!IsNull(p))
-            packs_ += p.toInt();
+        const Field p = r.field("Packs");
+        qint64 n = 0;
+        if (p.whole(n) && n >= INT_MIN && n <= INT_MAX)
+            packs_ += n;
+        else if (!p.isNull())
+            packs_ += p.value().toInt();
         return true;
     }
 
@@ -224,12 +363,15 @@ public:
     // A document without a reference gets no line.
     bool row(RowBytes &out, const Row &r) override
     {
-        const QVariant ref = r["Reference1"];
-        if (IsNull(ref))
+        const Field ref = r.field("Reference1");
+        qint64 n = 0;
+        if (ref.isNull())
             return false;
-        if (!WriteInteger(out, ref))
-            out.csv(FieldText(ref));
-        using Cell = void (*)(RowBytes &, const QVariant &);
+        if (ref.whole(n))
+            out.number(n);
+        else if (!WriteInteger(out, ref.value()))
+            out.csv(FieldText(ref.value()));
+        using Cell = void (*)(RowBytes &, const Field &);
         static const std::pair<const char *, Cell> cells[] = {
             {"UPSCode", csvCell},  {"Packs", csvCell},   {"Plates", plates},     {"CustName", csvCell},
             {"CODValue", amount},  {"CODDate", shortDate}, {"Address1", quotedCell}, {"Phone", csvCell},
@@ -237,7 +379,7 @@ public:
         };
         for (const auto &[name, cell] : cells) {
             out.raw(',');
-            cell(out, r[name]);
+            cell(out, r.field(name));
         }
         out.eol();
         return true;

@@ -12,6 +12,7 @@
 // would split the record, so there it is a "?" too (`Breaks::Mark`).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -19,6 +20,11 @@
 #include <climits>
 
 namespace nv::dispatch {
+
+// A text as the log stores it, in UTF-8.
+struct Utf8 {
+    QByteArrayView bytes;
+};
 
 class RowBytes {
 public:
@@ -28,7 +34,7 @@ public:
     RowBytes();
 
     QByteArray &bytes() { return b_; }
-    void clear() { b_.clear(); }
+    void clear() { b_.resize(0); } // keeps the room for the next rows
     void setBreaks(Breaks b);
 
     // Text already in windows-1255, or plain ASCII.
@@ -55,11 +61,39 @@ public:
     // `width` characters; returns how many were written.
     int flat(QStringView t, int width = Unlimited);
 
+    // The same forms straight from the log's UTF-8, with the same bytes as
+    // the text's characters give above; bytes that are no clean UTF-8 take
+    // the road through QString, as reading the field as a value does.
+    int text(Utf8 t, int width = Unlimited);
+    void fixed(Utf8 t, int width) { blanks(width - text(t, width)); }
+    void html(Utf8 t);
+    void csv(Utf8 t, bool apostrophe = false);
+    int flat(Utf8 t, int width = Unlimited);
+
 private:
-    // One unit, or the pair starting at t[i]; returns the units taken.
-    qsizetype unit(QStringView t, qsizetype i);
+    // Room for at most `most` bytes at the end, written through w_ until
+    // done() gives the bytes their length: one check per text, not one
+    // per character.
+    void room(qsizetype most);
+    void done() { b_.resize(w_ - b_.data()); }
+    // A character (beyond the BMP: any value from 0x10000) in the code page.
+    void put(char32_t c) { *w_++ = c > 0xFFFF ? '?' : table_[c]; }
+    void put(const char *ascii, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            *w_++ = ascii[i];
+    }
+    template <class Chars>
+    int textOf(Chars s, int width);
+    template <class Chars>
+    bool htmlOf(Chars s);
+    template <class Chars>
+    bool csvOf(Chars s, bool quoted, bool apostrophe);
+    template <class Chars>
+    int flatOf(Chars s, int width);
     QByteArray b_;
     const char *table_;
+    char *w_ = nullptr;
 };
 
 // The text form of a field value as the desk writes it (FieldText), without

@@ -3,6 +3,7 @@
 #include "common/FieldHelpers.h"
 #include "platform/LocalDb.h"
 
+#include <climits>
 #include <cmath>
 
 namespace nv::dispatch {
@@ -65,47 +66,120 @@ void valueField(RowBytes &out, const QVariant &v, int width)
     out.fixed(TextOf(v), width);
 }
 
-void documentField(RowBytes &out, const RecordField &f, const Row &r, const QString &runDate)
+const QString &unknown()
 {
-    static const QString unknown = QStringLiteral("לא ידוע");
+    static const QString u = QStringLiteral("לא ידוע");
+    return u;
+}
+
+bool isPlaceholder(Utf8 t) { return t.bytes.size() == 1 && t.bytes[0] == '?'; }
+
+// A field read as a value, for the stored forms the fast road leaves aside.
+void documentValue(RowBytes &out, const RecordField &f, const QVariant &v)
+{
     switch (f.form) {
     case Form::Constant:
-        out.fixed(QStringView(f.constant), f.width);
-        return;
     case Form::RunDate:
-        out.fixed(runDate, f.width);
         return;
     case Form::FreeText:
     case Form::FreeTextOrUnknown: {
-        const QString t = TextOf(r[f.field]);
+        const QString t = TextOf(v);
         if (!noFreeText(t))
             out.blanks(f.width - out.flat(t, f.width));
         else if (f.form == Form::FreeTextOrUnknown)
-            out.fixed(unknown, f.width);
+            out.fixed(unknown(), f.width);
         else
             out.blanks(f.width);
         return;
     }
-    case Form::Text: {
-        const QVariant v = r[f.field];
+    case Form::Text:
         if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
             numberField(out, double(v.toLongLong()), f.width);
         else
             out.fixed(NullToStr(v), f.width);
         return;
-    }
     case Form::AsStored:
-        valueField(out, r[f.field], f.width);
+        valueField(out, v, f.width);
         return;
     case Form::PayType: {
-        const QString t = NullToStr(r[f.field]);
+        const QString t = NullToStr(v);
         out.fixed(t.isEmpty() ? QStringLiteral("P/P") : t, f.width);
         return;
     }
     case Form::Amount:
-        numberField(out, Field2Num(r[f.field]), f.width);
+        numberField(out, Field2Num(v), f.width);
         return;
     }
+}
+
+// The field straight from its stored form; false when it must be read as a
+// value.
+bool documentStored(RowBytes &out, const RecordField &f, const Field &v)
+{
+    Utf8 t;
+    qint64 n = 0;
+    double x = 0;
+    const bool text = v.text(t);
+    const bool none = v.isNull() || (text && (t.bytes.isEmpty() || isPlaceholder(t)));
+    switch (f.form) {
+    case Form::Constant:
+    case Form::RunDate:
+        return false;
+    case Form::FreeText:
+    case Form::FreeTextOrUnknown:
+        if (!text && !v.isNull())
+            return false;
+        if (!none)
+            out.blanks(f.width - out.flat(t, f.width));
+        else if (f.form == Form::FreeTextOrUnknown)
+            out.fixed(unknown(), f.width);
+        else
+            out.blanks(f.width);
+        return true;
+    case Form::Text:
+    case Form::AsStored:
+        if (v.whole(n))
+            numberField(out, double(n), f.width);
+        else if (v.isNull() || (f.form == Form::Text && none))
+            out.blanks(f.width);
+        else if (text)
+            out.fixed(t, f.width);
+        else
+            return false;
+        return true;
+    case Form::PayType:
+        if (!text && !v.isNull())
+            return false;
+        if (none)
+            out.fixed(QStringView(u"P/P"), f.width);
+        else
+            out.fixed(t, f.width);
+        return true;
+    case Form::Amount:
+        if (v.isNull())
+            numberField(out, 0, f.width);
+        else if (v.number(x))
+            numberField(out, x, f.width);
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+void documentField(RowBytes &out, const RecordField &f, const Row &r, const QString &runDate)
+{
+    if (f.form == Form::Constant) {
+        out.fixed(QStringView(f.constant), f.width);
+        return;
+    }
+    if (f.form == Form::RunDate) {
+        out.fixed(runDate, f.width);
+        return;
+    }
+    const Field v = r.field(f.field);
+    if (!documentStored(out, f, v))
+        documentValue(out, f, v.value());
 }
 
 void frameRecord(RowBytes &out, char type, const QString &suppCode, qint32 fileNum, qint64 lines)
@@ -126,10 +200,7 @@ void parcelNumber(RowBytes &out, double number)
         qint64 n = static_cast<qint64>(number);
         for (int i = 9; i >= 0; --i, n /= 10)
             digits[i] = char('0' + n % 10);
-        int sum = 0;
-        for (int i = 10; i >= 2; --i)
-            sum += (i % 2 == 0 ? 9 : 8) * (digits[i - 1] - '0');
-        digits[10] = char('0' + sum % 10);
+        digits[10] = CheckDigit(digits);
         out.bytes().append(digits, 11);
         out.blanks(7);
         return;
@@ -137,13 +208,21 @@ void parcelNumber(RowBytes &out, double number)
     out.blanks(18);
 }
 
+const RecordField UpsCodeField{"UPSCode", 18, Form::AsStored};
+
 void parcelRecords(RowBytes &out, const Row &r, int packs)
 {
-    const QVariant upsCode = r["UPSCode"];
-    const double first = Field2Num(r["UPSNum"]);
+    if (packs < 2)
+        return;
+    const Field upsCode = r.field("UPSCode");
+    const Field upsNum = r.field("UPSNum");
+    double first = 0;
+    if (!upsNum.isNull() && !upsNum.number(first))
+        first = Field2Num(upsNum.value());
     for (int k = 2; k <= packs; ++k) {
         out.raw('2');
-        valueField(out, upsCode, 18);
+        if (!documentStored(out, UpsCodeField, upsCode))
+            valueField(out, upsCode.value(), 18);
         parcelNumber(out, first + k - 1);
         out.raw("1.0 \r\n");
     }
@@ -160,9 +239,11 @@ public:
 
     // The header counts the lines before any is written, so a document
     // without a parcel count fails the build here, before the file exists.
-    void survey(db::Recordset &set, const Row &r) override
+    QStringList surveyColumns() const override { return {QStringLiteral("Packs"), QStringLiteral("Reference1")}; }
+
+    void survey(const Row &r) override
     {
-        for (; !set.eof(); set.moveNext()) {
+        {
             const QVariant packs = r["Packs"];
             if (IsNull(packs))
                 throw Error(err::InvalidUseOfNull,
@@ -185,7 +266,9 @@ public:
             documentField(out, f, r, runDate_);
         out.setBreaks(RowBytes::Breaks::Keep);
         out.eol();
-        parcelRecords(out, r, r["Packs"].toInt());
+        const Field packs = r.field("Packs");
+        qint64 n = 0;
+        parcelRecords(out, r, packs.whole(n) && n >= INT_MIN && n <= INT_MAX ? int(n) : packs.value().toInt());
         return true;
     }
 
@@ -218,11 +301,19 @@ QString AddCheckDigit(const QString &number)
     for (QChar c : number)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return QString();
+    char digits[10];
+    for (int i = 0; i < 10; ++i)
+        digits[i] = char(number[i].unicode());
+    return number + QLatin1Char(CheckDigit(digits));
+}
+
+char CheckDigit(const char *digits)
+{
     int sum = 0;
     // Positions 1-based from the left; the leftmost digit takes no part.
     for (int i = 10; i >= 2; --i)
-        sum += (i % 2 == 0 ? 9 : 8) * (number[i - 1].unicode() - '0');
-    return number + QChar(u'0' + sum % 10);
+        sum += (i % 2 == 0 ? 9 : 8) * (digits[i - 1] - '0');
+    return char('0' + sum % 10);
 }
 
 BuildResult WriteTransferFile(const QString &dbFile, const QString &outFile, qint32 fileNum, const QString &suppCode,

@@ -58,5 +58,7 @@ QStringList TransferFileFields();
 // The 10-digit consignment number followed by its check digit; empty text
 // for anything that is not exactly ten digits.
 QString AddCheckDigit(const QString &number);
+// The check digit of ten ASCII digits.
+char CheckDigit(const char *digits);
 
 } // namespace nv::dispatch

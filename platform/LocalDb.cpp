@@ -55,7 +55,9 @@ TextOrder orderOf(int langId)
 std::shared_ptr<Connection> connect(const QString &deskPath, const QByteArray &native)
 {
     auto conn = std::make_shared<Connection>();
-    const int rc = sqlite3_open_v2(native.constData(), &conn->db, SQLITE_OPEN_READWRITE, nullptr);
+    // One connection serves one thread, so SQLite need not lock it on every call.
+    const int rc =
+        sqlite3_open_v2(native.constData(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = conn->db ? QString::fromUtf8(sqlite3_errmsg(conn->db))
                                      : QString::fromUtf8(sqlite3_errstr(rc));
@@ -355,6 +357,11 @@ void Database::execute(const QString &statement)
 Recordset Database::openRecordset(const QString &source, RecordsetType type)
 {
     return Recordset::open(live(d).conn, source, type);
+}
+
+RowReader Database::openReader(const QString &select)
+{
+    return RowReader::open(live(d).conn, select);
 }
 
 int Database::recordsAffected() const

@@ -18,6 +18,7 @@
 // number err::EngineFailure and SQLite's own message.
 
 #include "common/Error.h"
+#include "platform/LocalReader.h"
 #include "platform/LocalRecordset.h"
 
 #include <QList>
@@ -78,6 +79,8 @@ public:
 
     // source: a table name or a Jet SELECT text.
     Recordset openRecordset(const QString &source, RecordsetType type = RecordsetType::Dynaset);
+    // A Jet SELECT read forward, field by field as stored (LocalReader.h).
+    RowReader openReader(const QString &select);
     // An action query (UPDATE, DELETE, INSERT) in the Jet dialect.
     void execute(const QString &statement);
     int recordsAffected() const;

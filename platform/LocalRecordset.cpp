@@ -2,7 +2,7 @@
 
 #include "platform/HebrewCollation.h"
 #include "platform/JetSql.h"
-#include "platform/SelectShape.h"
+#include "platform/LocalReader.h"
 #include "platform/SqliteStatement.h"
 #include "platform/SqliteValues.h"
 
@@ -20,8 +20,6 @@ using namespace detail;
 using namespace sqlite;
 
 namespace {
-
-const char *const RowidAlias = "__nv_rowid";
 
 [[noreturn]] void raise(int number, const QString &text)
 {
@@ -53,7 +51,8 @@ struct Recordset::Impl {
     QString table;
     bool updatable = false;
     int hidden = 0; // 1 when column 0 of the statement is the rowid
-    std::vector<Column> columns;
+    std::vector<ColumnInfo> infos;
+    std::vector<Column> columns; // infos with what an edit may write
     std::vector<Row> rows;
     qsizetype pos = -1; // -1 before the first row, rows.size() after the last
     bool onDeleted = false;
@@ -130,24 +129,12 @@ struct Recordset::Impl {
 
 namespace {
 
-void describeColumns(Recordset::Impl &r, sqlite3_stmt *s)
+void markWritable(Recordset::Impl &r)
 {
-    const int n = sqlite3_column_count(s);
     r.columns.clear();
-    for (int i = r.hidden; i < n; ++i) {
+    for (const ColumnInfo &info : r.infos) {
         Column col;
-        ColumnInfo &info = col.info;
-        info.name = QString::fromUtf8(sqlite3_column_name(s, i));
-        const char *table = sqlite3_column_table_name(s, i);
-        const char *origin = sqlite3_column_origin_name(s, i);
-        if (table && origin) {
-            info.baseTable = QString::fromUtf8(table);
-            info.baseField = QString::fromUtf8(origin);
-            const TypeInfo t = localType(sqlite3_column_decltype(s, i));
-            info.hasType = t.known;
-            info.type = t.known ? t.type : FieldType::Text;
-            info.size = info.type == FieldType::Text ? t.size : 0;
-        }
+        col.info = info;
         if (r.updatable && !info.baseField.isEmpty()
             && info.baseTable.compare(r.table, Qt::CaseInsensitive) == 0 && info.hasType
             && !isAutoIncrement(r.conn->db, info.baseTable, info.baseField)) {
@@ -215,68 +202,15 @@ Recordset Recordset::open(std::shared_ptr<Connection> conn, const QString &sourc
     Connection &c = *conn;
     auto r = std::make_unique<Recordset::Impl>();
     r->conn = std::move(conn);
-    const bool dynaset = type == RecordsetType::Dynaset;
-
-    QString name = source.trimmed();
-    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
-        name = name.mid(1, name.size() - 2);
-    const QString table = schemaName(c.db, name);
-
-    std::unique_ptr<Statement> stmt;
-    if (!table.isEmpty()) {
-        const QString plain = QStringLiteral("SELECT * FROM %1").arg(quoteName(table));
-        if (dynaset) {
-            const QString withRowid = QStringLiteral("SELECT rowid AS %1, * FROM %2")
-                                          .arg(QLatin1String(RowidAlias), quoteName(table));
-            try {
-                stmt = std::make_unique<Statement>(c.db, withRowid);
-                r->sql = withRowid;
-                r->table = table;
-                r->updatable = true;
-                r->hidden = 1;
-                r->refreshSql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?1")
-                                    .arg(quoteName(table));
-            } catch (const Error &) {
-                stmt.reset(); // a view: read-only
-            }
-        }
-        if (!stmt) {
-            r->sql = plain;
-            stmt = std::make_unique<Statement>(c.db, plain);
-        }
-    } else {
-        const QString sql = translateJet(source);
-        const SelectShape shape = dynaset ? analyzeSelect(sql) : SelectShape{};
-        if (shape.singleTable) {
-            const QString rowid = shape.qualifier + QStringLiteral(".rowid");
-            const QString withRowid = sql.left(shape.listStart) + rowid
-                                      + QStringLiteral(" AS %1, ").arg(QLatin1String(RowidAlias))
-                                      + sql.mid(shape.listStart);
-            try {
-                stmt = std::make_unique<Statement>(c.db, withRowid);
-                r->sql = withRowid;
-                r->table = schemaName(c.db, shape.tableName);
-                r->updatable = !r->table.isEmpty();
-                r->hidden = 1;
-                r->refreshSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?1")
-                                    .arg(rowid,
-                                         sql.mid(shape.listStart, shape.listEnd - shape.listStart),
-                                         sql.mid(shape.fromStart, shape.fromEnd - shape.fromStart));
-            } catch (const Error &) {
-                // A view or anything else without rowids: read-only. The text
-                // itself is judged below, with its own error.
-                stmt.reset();
-            }
-        }
-        if (!stmt) {
-            r->sql = sql;
-            r->hidden = 0;
-            r->updatable = false;
-            stmt = std::make_unique<Statement>(c.db, sql);
-        }
-    }
-    describeColumns(*r, stmt->get());
-    r->loadRows(*stmt);
+    PreparedSource p = prepareSource(c.db, source, type == RecordsetType::Dynaset);
+    r->sql = p.sql;
+    r->refreshSql = p.refreshSql;
+    r->table = p.table;
+    r->updatable = p.updatable;
+    r->hidden = p.hidden;
+    r->infos = describeColumns(p.statement->get(), r->hidden);
+    markWritable(*r);
+    r->loadRows(*p.statement);
     r->pos = r->rows.empty() ? -1 : 0;
     return Recordset(std::move(r));
 }
@@ -381,18 +315,7 @@ ColumnInfo Recordset::column(int index) const
 
 int Recordset::fieldIndex(const QString &name) const
 {
-    const Impl &r = live(d);
-    for (size_t i = 0; i < r.columns.size(); ++i)
-        if (r.columns[i].info.name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    // "tDocs.Reference1" names a column by its table, as in a join.
-    for (size_t i = 0; i < r.columns.size(); ++i) {
-        const ColumnInfo &c = r.columns[i].info;
-        if (!c.baseTable.isEmpty()
-            && (c.baseTable + QLatin1Char('.') + c.baseField).compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    return fieldIndexOf(live(d).infos, name);
 }
 
 QVariant Recordset::value(const QString &name) const
