@@ -128,12 +128,14 @@ std::vector<BarField> barsBetween(const QImage &with, const QImage &without, con
     }
     if (!band.isNull())
         bands.push_back(band);
+    // A code without bars (none the symbology carries) has no band.
     std::vector<BarField> bars;
-    for (size_t i = 0; i < bands.size() && i < size_t(codes.size()); ++i) {
-        const QString &code = codes[qsizetype(i)];
+    for (const QString &code : codes) {
         const std::optional<std::vector<bool>> modules = zint::code128Modules(code);
-        const int count = modules && !modules->empty() ? int(modules->size()) : 1;
-        bars.push_back({bands[i], std::max(1, bands[i].width() / count), code});
+        if (!modules || modules->empty() || bars.size() == bands.size())
+            continue;
+        const QRect &band = bands[bars.size()];
+        bars.push_back({band, std::max(1, band.width() / int(modules->size())), code});
     }
     return bars;
 }
