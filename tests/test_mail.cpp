@@ -158,7 +158,7 @@ TEST_F(MailTest, FileTextIsReadAsUtf8OrWindows1255)
 
 // ---- through the test server -----------------------------------------------
 
-TEST_F(MailTest, TheServerDeliversToEveryRecipientAndTheBlindCopyStaysHidden)
+TEST_F(MailTest, TheServerDeliversToEveryRecipientHidingTheBlindCopyAndOneRefusedRecipientStopsTheMail)
 {
     const QString to = test::uniqueAddress(u"to"_s), bcc = test::uniqueAddress(u"bcc"_s);
     Message m = fileMail(to, file(u"nvprlog3.htm"_s, awkwardBytes()));
@@ -170,19 +170,15 @@ TEST_F(MailTest, TheServerDeliversToEveryRecipientAndTheBlindCopyStaysHidden)
     EXPECT_TRUE(got[0]["rcpt"].toString().contains(bcc));
     EXPECT_EQ(got[0]["bcc"].toString(), QString());
     EXPECT_EQ(attachmentData(got[0]["attachments"][0]), awkwardBytes());
-}
 
-TEST_F(MailTest, ARefusedRecipientIsAnErrorInTheServersWordsAndNothingGoesOut)
-{
-    const QString ok = test::uniqueAddress(u"ok"_s);
-    Message m = fileMail(ok, file(u"f.txt"_s, "x"));
+    // An error in the server's words, and nothing goes out.
     m.cc = {{test::uniqueAddress(u"refused"_s), QString()}};
     const Error e = test::caught([&] { send(server(), m); });
     EXPECT_EQ(e.number(), err::MailSendFailed);
+    for (const QString &part : {u"550 5.1.1"_s, u"no such mailbox"_s})
+        EXPECT_TRUE(e.description().contains(part)) << e.description().toStdString();
     EXPECT_TRUE(e.description().startsWith(u"שליחת הדואר נכשלה: "_s)) << e.description().toStdString();
-    EXPECT_TRUE(e.description().contains(u"550 5.1.1"_s)) << e.description().toStdString();
-    EXPECT_TRUE(e.description().contains(u"no such mailbox"_s)) << e.description().toStdString();
-    EXPECT_TRUE(test::mailFor(ok).isEmpty()) << "one refused recipient stops the whole mail";
+    EXPECT_EQ(test::mailFor(to).size(), 1) << "one refused recipient stops the whole mail";
 }
 
 TEST_F(MailTest, AnAddressThatDoesNotResolveStopsTheMailBeforeAnyConnection)
