@@ -432,10 +432,10 @@ TEST_F(Dispatch, MailSettingsAreSavedAndLoadedButNeverWrittenToADefinitionsFile)
 
 // ---- the headless host -----------------------------------------------------
 
-TEST_F(Dispatch, TheHeadlessHostReachesTheBuildersAndTheDispatch)
+// The host's dispatch itself is run by the kill and several-desk tests.
+TEST_F(Dispatch, TheHeadlessHostReachesTheBuildersAndTheManifestButton)
 {
-    const QString to = uniqueAddress(u"cli"_s);
-    carrier(3, u"שליחויות"_s, to);
+    carrier(3, u"שליחויות"_s, QVariant());
     doc(100);
     doc(101, 3, {{"Packs", 3}, {"UPSNum", 1234567890.0}});
     QTemporaryDir config;
@@ -459,11 +459,4 @@ TEST_F(Dispatch, TheHeadlessHostReachesTheBuildersAndTheDispatch)
     EXPECT_EQ(shownPage.code, 0);
     EXPECT_TRUE((shownPage.out + shownPage.said).contains(u"PAGE שליחויות: "_s + temp + u"/nvprlog3.htm"_s))
         << shownPage.out.toStdString();
-
-    const HostRun sent = run(u"click ExcelButt"_s, {u"txtDBLocation="_s + dir.path(), u"chkEmailOK=1"_s, u"txtSmtpServer=127.0.0.1"_s,
-                                                    u"txtSmtpPort=%1"_s.arg(mailServerPort()), u"txtSmtpSender=desk@shipper.example"_s});
-    EXPECT_EQ(sent.code, 0);
-    EXPECT_TRUE(sent.said.contains(u"MSGBOX הודעה חשובה: "_s + Closing)) << sent.said.toStdString();
-    EXPECT_EQ(mailFor(to).size(), 1);
-    EXPECT_EQ(marks(), (QMap<int, int>{{100, 7}, {101, 7}}));
 }
