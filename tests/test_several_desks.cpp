@@ -102,7 +102,7 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
 {
     SmtpSink sink;
     ASSERT_NE(sink.port(), 0);
-    sink.setReplyDelay(300); // a slow carriers' server keeps the first run going
+    sink.setReplyDelay(1000); // a slow carriers' server keeps the first run going while the others start
     for (int code : {3, 4, 5}) {
         const QString folder = dir.filePath(u"out%1"_s.arg(code));
         QDir().mkpath(folder);
