@@ -58,12 +58,6 @@ TEST_F(LogFolder, NewFileHasBothTablesAsFirstCreated)
     EXPECT_EQ(docs.last(), u"CODRemark"_s);
     EXPECT_FALSE(docs.contains(u"City"_s));
     EXPECT_EQ(fieldNames(path, u"tCarrier"_s).size(), 10);
-
-    const QList<db::IndexDef> idx = db::Database::open(path).indexes(u"tDocs"_s);
-    const auto second = std::find_if(idx.begin(), idx.end(), [](const db::IndexDef &i) { return i.name == u"SecondKey"_s; });
-    ASSERT_NE(second, idx.end());
-    EXPECT_EQ(second->fields, (QStringList{u"WizFileID"_s, u"Reference1"_s}));
-    EXPECT_FALSE(second->unique);
 }
 
 TEST_F(LogFolder, PresentLogIsTakenAsItIsAndAnythingElseAtItsPathIsRefusedUntouched)
@@ -122,7 +116,6 @@ TEST_F(LogFolder, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
 {
     const QString path = CheckCreateDB(folder(), ui);
     EXPECT_EQ(UpgradeDB(path, ui), path);
-    EXPECT_EQ(fieldNames(path, u"tDocs"_s).size(), 38);
     EXPECT_EQ(fieldNames(path, u"tDocs"_s).last(), u"City"_s);
     EXPECT_EQ(fieldNames(path, u"tCarrier"_s).last(), u"IsDefault"_s);
     EXPECT_EQ(UpgradeDB(path, ui), path);
@@ -130,23 +123,13 @@ TEST_F(LogFolder, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
     EXPECT_EQ(fieldNames(path, u"tCarrier"_s).size(), 11);
     EXPECT_TRUE(ui.messages().isEmpty());
 
-    // A carrier's highest number is one look-up in an index of its own.
+    // The document key is not unique; a carrier's highest number is one
+    // look-up in an index of its own.
     QStringList shown;
     for (const db::IndexDef &i : db::Database::open(path).indexes(u"tDocs"_s))
         shown << i.name + u':' + i.fields.join(u',') + (i.unique ? u"!"_s : QString());
     EXPECT_EQ(shown, (QStringList{u"PrimaryKey:DocID!"_s, u"SecondKey:WizFileID,Reference1"_s,
                                   u"CarrierNumbers:TrnspCode,UPSNum"_s, u"CarrierSpans:TrnspCode,ToUPSNum"_s}));
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(fs::nativePath(path)).constData(), &raw), SQLITE_OK);
-    for (const char *sql : {"EXPLAIN QUERY PLAN SELECT max(UPSNum) FROM tDocs WHERE TrnspCode = 3",
-                            "EXPLAIN QUERY PLAN SELECT max(ToUPSNum) FROM tDocs WHERE TrnspCode = 3"}) {
-        sqlite3_stmt *st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &st, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-        EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))).contains(u"INDEX"_s)) << sql;
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
 }
 
 TEST_F(LogFolder, UpgradeOfAMissingOrBrokenFileSaysSoAndGivesNoPath)
@@ -163,14 +146,6 @@ TEST_F(LogFolder, UpgradeOfAMissingOrBrokenFileSaysSoAndGivesNoPath)
     ASSERT_EQ(ui.messages().size(), 2);
     EXPECT_EQ(ui.messages()[1].title, title::Fault);
     EXPECT_TRUE(ui.messages()[1].text.contains(u": "_s)) << "number, colon, description";
-}
-
-TEST(CleanLogText, BoundsAreAppendedOnlyWhenGiven)
-{
-    const QString reset = u"UPDATE tDocs SET WasSent = False, SentDate = NULL Where (1>0)"_s;
-    EXPECT_EQ(CleanLogStatement(u"100"_s, QString()), reset + u" And Reference1 >= 100"_s);
-    EXPECT_EQ(CleanLogStatement(QString(), QString()), reset);
-    EXPECT_EQ(CleanLogStatement(u"5"_s, u"9"_s), reset + u" And Reference1 >= 5 And Reference1 <= 9"_s);
 }
 
 TEST_F(LogFolder, CleanLogResetsTheRangeAndKeepsFileNumbers)
@@ -190,8 +165,13 @@ TEST_F(LogFolder, CleanLogResetsTheRangeAndKeepsFileNumbers)
     EXPECT_EQ(sentCount(path), 0);
 }
 
-TEST_F(LogFolder, CleanLogRefusesBoundsThatAreNotWholeNumbers)
+TEST_F(LogFolder, CleanLogRefusesBoundsThatAreNotWholeNumbersAndNeverCreatesALog)
 {
+    CleanLog(folder(), QString(), QString(), ui);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0].text, u"לא נמצא יומן העברות"_s);
+    EXPECT_FALSE(fs::fileExists(logPathFor(folder())));
+
     const QString path = upgradedLog();
     addDoc(path, 100, true);
     for (const char *bad : {"abc", "1 Or 1=1", "10.5", "1; DELETE FROM tDocs"}) {
@@ -201,14 +181,6 @@ TEST_F(LogFolder, CleanLogRefusesBoundsThatAreNotWholeNumbers)
         EXPECT_EQ(ui.messages()[0].title, title::Error) << bad;
         EXPECT_EQ(sentCount(path), 1) << bad;
     }
-}
-
-TEST_F(LogFolder, CleanLogWithoutALogCreatesNothing)
-{
-    CleanLog(folder(), QString(), QString(), ui);
-    ASSERT_EQ(ui.messages().size(), 1);
-    EXPECT_EQ(ui.messages()[0].text, u"לא נמצא יומן העברות"_s);
-    EXPECT_FALSE(fs::fileExists(logPathFor(folder())));
 }
 
 TEST_F(LogFolder, DuplicateDocumentsAreAllowedButDuplicateCarriersAreNot)

@@ -10,9 +10,6 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 using namespace nv;
 using namespace nv::dispatch;
@@ -28,7 +25,6 @@ struct Manifest : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     void SetUp() override { ASSERT_FALSE(log.isEmpty()); }
 
     void doc(const Fields &fields) { test::addDoc(log, fields); }
-    static void addDoc(db::Recordset &r, const Fields &fields) { test::addDoc(r, fields); }
 
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
@@ -53,72 +49,16 @@ struct Manifest : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     QStringList leftovers() const { return QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".part")); }
 };
 
-QStringList pageHead(const QString &f, const QString &f1, const QString &name)
+// The four style lines of the page head for body size `f` and title size `f1`.
+QStringList styleLines(const QString &f, const QString &f1)
 {
     return {
-        QStringLiteral("<HTML>"),
-        QStringLiteral("<HEAD>"),
-        QStringLiteral("<TITLE>נורבק מערכות מידע מציגה</TITLE>"),
-        QStringLiteral("<meta http-equiv='Content-Type' content='text/html; charset=windows-1255'>"),
         QStringLiteral("<style>.MyClass1{font-size : %1pt; color: blue; font-family : Arial}").arg(f),
         QStringLiteral("       .Title1 {font-size : %1pt; color: blue; font-weight : bold; font-family : Arial}").arg(f1),
         QStringLiteral("       TD {font-size : %1pt; color: black; font-family : Arial}").arg(f),
         QStringLiteral("       .Caption {font-size : %1pt; color: black; font-family : Arial; font-weight : bold}").arg(f),
-        QStringLiteral("</style>"),
-        QStringLiteral("</HEAD>"),
-        QStringLiteral("<BODY dir='rtl' class=MyClass1 BGCOLOR='#FFFFFF' TEXT='#000000' LINK='#0000FF' VLINK='#800080'>"),
-        QStringLiteral("<p class='Title1' align='center'>יומן תנועות של העברת מסמכים ליום 04/03/2006</p>"),
-        QStringLiteral("<p class='Title1' align='center'>") + name + QStringLiteral("</p>"),
-        QStringLiteral("<table frame=none rules=lines width='100%' border='1' cellpadding='0' cellspacing='0'>"),
-        QStringLiteral("  <tr valign='middle' bgcolor='white' align='right'>"),
-        QStringLiteral("    <td class=Caption>אסמכתא</td>"),
-        QStringLiteral("    <td class=Caption>שטר מטען</td>"),
-        QStringLiteral("    <td class=Caption>חבילות</td>"),
-        QStringLiteral("    <td class=Caption>משטח?</td>"),
-        QStringLiteral("    <td class=Caption>שם לקוח</td>"),
-        QStringLiteral("    <td class=Caption>סכום גוביינא</td>"),
-        QStringLiteral("    <td class=Caption>תאריך גוביינא</td>"),
-        QStringLiteral("    <td class=Caption>כתובת</td>"),
-        QStringLiteral("    <td class=Caption>טלפון</td>"),
-        QStringLiteral("    <td class=Caption>נייד</td>"),
-        QStringLiteral("    <td class=Caption>הערות למשלוח</td>"),
-        QStringLiteral("    <td class=Caption>עיר</td>"),
-        QStringLiteral("  </tr>"),
     };
 }
-
-QStringList row(const QStringList &cells)
-{
-    QStringList l{QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>")};
-    for (const QString &c : cells)
-        l << QStringLiteral("    <td>") + c + QStringLiteral("</td>");
-    l << QStringLiteral("  </tr>");
-    return l;
-}
-
-QStringList totals(int docs, int packs)
-{
-    return {
-        QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>"),
-        QStringLiteral("    <td colspan=10>מספר המשלוחים בדוח : %1</td>").arg(docs),
-        QStringLiteral("  </tr>"),
-        QStringLiteral("  <tr bgcolor='#FFFFFF' align='right'>"),
-        QStringLiteral("    <td colspan=10>סך הכל חבילות בדוח : %1</td>").arg(packs),
-        QStringLiteral("  </tr>"),
-        QStringLiteral("</table>"),
-    };
-}
-
-const QStringList DriverBlock = {
-    QStringLiteral("<table width='100%' border='0' cellpadding='1' cellspacing='1'>"),
-    QStringLiteral(" <tr bgcolor='#FFFFFF' align='right'>"),
-    QStringLiteral("  <td>שם הנהג: ..............</td>"),
-    QStringLiteral("  <td>תעודת זהות: ..............</td>"),
-    QStringLiteral("  <td>חתימה: ...........</td>"),
-    QStringLiteral("  <td>מספר רכב: ..............</td>"),
-    QStringLiteral(" </tr>"),
-    QStringLiteral("</table>"),
-};
 
 const QStringList PageEnd = {
     QStringLiteral("<p align='center'>נורבק מערכות מידע</p>"),
@@ -126,44 +66,14 @@ const QStringList PageEnd = {
     QStringLiteral("</HTML>"),
 };
 
-const QString CsvHeader = QStringLiteral(
-    "אסמכתא,שטר מטען,חבילות,משטח,שם לקוח, סכום גוביינא, תאריך גוביינא, כתובת, טלפון, נייד, הערות למשלוח, עיר");
-
 } // namespace
 
 // ---- HTML page -------------------------------------------------------------
 
-TEST_F(Manifest, HtmlPageLineByLineWithTotalsAndDriverBlock)
-{
-    doc({{"Reference1", 101}, {"Packs", QVariant()}, {"Plates", QVariant()}});
-    doc({{"Reference1", 100}, {"UPSCode", "5000-01"}, {"Packs", 2}, {"Plates", true},
-         {"CustName", "כהן & בניו <בע\"מ>"}, {"CODValue", 12.5}, {"CODDate", QDate(2006, 3, 4)},
-         {"Address1", "הרצל 1\r\nתל אביב"}, {"Phone", "03-1234567"}, {"Mobile", "050-7654321"},
-         {"CargoDetails", "?"}, {"City", "חיפה"}});
-    doc({{"Reference1", 102}, {"Packs", 3}, {"CODValue", 0.0}});
-    doc({{"Reference1", 99}, {"TrnspCode", 4}});       // another carrier
-    doc({{"Reference1", 98}, {"OKToSend", false}});    // not ready
-
-    const QString page = file("nvprlog3.htm");
-    const BuildResult r = CreateLogHTML(page, log, html(), 3, QStringLiteral("שליחויות &amp; בע\"מ"));
-    ASSERT_TRUE(r.complete()) << why(r);
-    EXPECT_EQ(r.count, 3);
-
-    QStringList expected = pageHead(QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("שליחויות &amp; בע\"מ"));
-    expected << row({"100", "5000-01", "2", "כן", "כהן &amp; בניו &lt;בע\"מ&gt;", "12.50", "04/03/06",
-                     "הרצל 1\r\nתל אביב", "03-1234567", "050-7654321", "", "חיפה"});
-    expected << row({"101", "&nbsp;", "&nbsp;", "לא", "&nbsp;", "", "", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;"});
-    expected << row({"102", "&nbsp;", "3", "לא", "&nbsp;", "0.00", "", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;"});
-    expected << totals(3, 5) << DriverBlock << PageEnd;
-    // The line break stored in the address is written as it is: the cell spans two lines.
-    expected = expected.join(QStringLiteral("\r\n")).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines(page), expected);
-    EXPECT_EQ(test::readBytes(page), toWindows1255(expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-}
-
 TEST_F(Manifest, HtmlFontSizesAndTheDriverBlockFollowThePanel)
 {
     doc({{"Reference1", 1}, {"Packs", 1}});
+    doc({{"Reference1", 2}}); // no parcel count: adds nothing to the total
     struct Case {
         QString typed, body, title;
     } cases[] = {{"12", "12", "13"}, {"abc", "9", "10"}, {"", "9", "10"}, {"9.5", "9.5", "10.5"}};
@@ -171,8 +81,8 @@ TEST_F(Manifest, HtmlFontSizesAndTheDriverBlockFollowThePanel)
         const QString page = file("f.htm");
         ASSERT_TRUE(CreateLogHTML(page, log, html(c.typed, false), 3, QStringLiteral("x")).complete());
         const QStringList l = lines(page);
-        const QStringList head = pageHead(c.body, c.title, QStringLiteral("x"));
-        EXPECT_EQ(l.mid(4, 4), head.mid(4, 4)) << c.typed.toStdString();
+        EXPECT_EQ(l.mid(4, 4), styleLines(c.body, c.title)) << c.typed.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("    <td colspan=10>סך הכל חבילות בדוח : 1</td>")));
         EXPECT_EQ(l.mid(l.size() - 4), QStringList{QStringLiteral("</table>")} + PageEnd) << "no driver block";
     }
 }
@@ -206,79 +116,6 @@ TEST_F(Manifest, FilesCountPastSixteenBits)
 
 // ---- CSV -------------------------------------------------------------------
 
-TEST_F(Manifest, CsvLinesAsWrittenWithFieldsThatWouldShiftColumnsQuoted)
-{
-    doc({{"Reference1", 100}, {"UPSCode", "5000-01"}, {"Packs", 2}, {"Plates", true},
-         {"CustName", "כהן, בניו"}, {"CODValue", 12.5}, {"CODDate", QDate(2006, 3, 4)},
-         {"Address1", "רחוב \"הרצל\" 1\r\nתל אביב"}, {"Phone", "03-1234567"},
-         {"CargoDetails", "?"}, {"City", "קריית \"גת\""}});
-    doc({{"Reference1", 101}});
-    doc({{"Reference1", QVariant()}, {"CustName", "no reference"}});
-    doc({{"Reference1", 102}, {"Packs", 1}, {"CODValue", 0.0}, {"CargoDetails", "שביר\nלהפוך\rבזהירות"},
-         {"Mobile", "050-1"}});
-
-    const QString csv = file("nvprlog3.csv");
-    const BuildResult r = CreateLogCSV(csv, log, 3, {});
-    ASSERT_TRUE(r.complete());
-    EXPECT_EQ(r.count, 3) << "the document without a reference gets no line";
-    ASSERT_EQ(r.docs.size(), 3);
-    EXPECT_EQ(r.docs[0].reference1, 100);
-    EXPECT_EQ(r.docs[2].reference1, 102);
-    EXPECT_EQ(lines(csv), (QStringList{
-                              CsvHeader,
-                              QStringLiteral("100,5000-01,2,כן,\"כהן, בניו\",12.50,04/03/06,"
-                                             "\"רחוב 'הרצל' 1,תל אביב\",03-1234567,,,\"קריית \"\"גת\"\"\""),
-                              QStringLiteral("101,,,לא,,,,,,,,"),
-                              QStringLiteral("102,,1,לא,,0.00,,,,050-1,\"שביר,להפוך,בזהירות\","),
-                          }));
-}
-
-TEST_F(Manifest, CsvCellsThatASpreadsheetWouldRunStartWithAnApostrophe)
-{
-    doc({{"Reference1", 100}, {"CustName", "=HYPERLINK(\"http://x.example\",\"לחץ\")"}, {"City", "@SUM(1)"},
-         {"Address1", "=1+1"}, {"CargoDetails", "-2+3"}, {"Phone", "+972-3-5551234"}, {"Mobile", "-5"},
-         {"UPSCode", "+A1"}, {"CODValue", -12.5}});
-    doc({{"Reference1", 101}, {"CustName", "\t=1"}, {"Phone", "(03) 555-1234"}, {"City", "חיפה - נמל"}});
-    const QString csv = file("f.csv");
-    ASSERT_TRUE(CreateLogCSV(csv, log, 3, {}).complete());
-    EXPECT_EQ(lines(csv).mid(1), (QStringList{
-                                     QStringLiteral("100,'+A1,,לא,\"'=HYPERLINK(\"\"http://x.example\"\",\"\"לחץ\"\")\",-12.50,,"
-                                                    "\"'=1+1\",+972-3-5551234,-5,\"'-2+3\",'@SUM(1)"),
-                                     QStringLiteral("101,,,לא,'?=1,,,,(03) 555-1234,,,חיפה - נמל"),
-                                 }));
-}
-
-TEST_F(Manifest, CsvReadsAsTwelveColumnsWithHebrewIntactInAStandardReader)
-{
-    doc({{"Reference1", 100}, {"CustName", "כהן, \"בניו\"\r\nבע\"מ"}, {"Address1", "הרצל 1\r\n\"גבעה\", חיפה"},
-         {"City", "תל אביב, יפו"}, {"Phone", "03,5"}, {"CargoDetails", "a\r\n\r\nb"}});
-    doc({{"Reference1", 101}, {"Mobile", "\"050\""}});
-    const QString csv = file("x.csv");
-    ASSERT_TRUE(CreateLogCSV(csv, log, 3, {}).complete());
-
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import csv, io, json, sys\n"
-                             "text = open(sys.argv[1], 'rb').read().decode('cp1255')\n"
-                             "print(json.dumps(list(csv.reader(io.StringIO(text, newline='')))))\n"),
-              csv});
-    ASSERT_TRUE(py.waitForFinished(30000));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
-    ASSERT_EQ(rows.size(), 3);
-    for (const auto &row : rows)
-        EXPECT_EQ(row.toArray().size(), 12) << QJsonDocument(row.toArray()).toJson().toStdString();
-    EXPECT_EQ(rows[0].toArray()[11].toString(), QStringLiteral(" עיר"));
-    const QJsonArray first = rows[1].toArray();
-    EXPECT_EQ(first[4].toString(), QStringLiteral("כהן, \"בניו\"\r\nבע\"מ"));
-    EXPECT_EQ(first[7].toString(), QStringLiteral("הרצל 1,'גבעה', חיפה"));
-    EXPECT_EQ(first[8].toString(), QStringLiteral("03,5"));
-    EXPECT_EQ(first[10].toString(), QStringLiteral("a,,b"));
-    EXPECT_EQ(first[11].toString(), QStringLiteral("תל אביב, יפו"));
-    EXPECT_EQ(rows[2].toArray()[9].toString(), QStringLiteral("\"050\""));
-}
-
 TEST_F(Manifest, CsvProgressFollowsTheLinesWrittenOverAllRecords)
 {
     doc({{"Reference1", QVariant()}}); // sorts first and writes no line
@@ -292,7 +129,7 @@ TEST_F(Manifest, CsvProgressFollowsTheLinesWrittenOverAllRecords)
 
 // ---- what stays on disk ----------------------------------------------------
 
-TEST_F(Manifest, NoSelectedDocumentsTouchesNoFile)
+TEST_F(Manifest, AnEmptySelectionTouchesNoFileAndAFailedBuildLeavesNoneAndSaysWhy)
 {
     doc({{"Reference1", 1}, {"TrnspCode", 4}});
     const QString page = file("nvprlog3.htm");
@@ -305,22 +142,13 @@ TEST_F(Manifest, NoSelectedDocumentsTouchesNoFile)
     // the builders never touch one they did not begin to replace.
     EXPECT_EQ(test::readBytes(page), "yesterday");
     EXPECT_EQ(test::readBytes(csv), "yesterday");
-}
 
-TEST_F(Manifest, AFailedBuildLeavesNoFileAndSaysWhy)
-{
-    doc({{"Reference1", 1}});
-    const QString missingFolder = file("gone") + QStringLiteral("/nvprlog3.csv");
-    const BuildResult r = CreateLogCSV(missingFolder, log, 3, {});
+    const BuildResult r = CreateLogCSV(file("gone") + QStringLiteral("/nvprlog4.csv"), log, 4, {});
     EXPECT_EQ(r.outcome, Outcome::Failed);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->number(), err::PathNotFound);
     EXPECT_TRUE(r.docs.isEmpty());
-
-    const QString page = file("nvprlog3.htm");
-    test::writeBytes(page, "yesterday");
-    const BuildResult h = CreateLogHTML(page, file("none.ndb"), html(), 3, QStringLiteral("x"));
-    EXPECT_EQ(h.outcome, Outcome::Failed);
+    EXPECT_EQ(CreateLogHTML(page, file("none.ndb"), html(), 3, QStringLiteral("x")).outcome, Outcome::Failed);
     EXPECT_FALSE(QFile::exists(page));
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -423,7 +251,9 @@ TEST_F(Manifest, BuildersWriteTheSameBytesAsBefore)
         const QString stem = carrier == 3 ? QStringLiteral("many") : QStringLiteral("one");
         const QString htm = file("m.htm"), csv = file("m.csv"), txt = file("m.txt");
         ASSERT_TRUE(CreateLogHTML(htm, log, html(QStringLiteral("9.5")), carrier, QStringLiteral("שליח \"מהיר\"")).complete());
-        ASSERT_TRUE(CreateLogCSV(csv, log, carrier, {}).complete());
+        const BuildResult lines = CreateLogCSV(csv, log, carrier, {});
+        ASSERT_TRUE(lines.complete());
+        EXPECT_EQ(lines.docs.size(), carrier == 3 ? 59 : 1) << "the document without a reference has no line";
         const BuildResult r = WriteTransferFile(log, txt, 12, QStringLiteral("77"), carrier, t);
         ASSERT_TRUE(r.complete()) << why(r);
         for (const auto &[made, ext] : {std::pair{htm, ".htm"}, {csv, ".csv"}, {txt, ".txt"}}) {

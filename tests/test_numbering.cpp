@@ -69,13 +69,8 @@ TEST_F(Log, FirstNumberIsTheRangeStartThenOneUp)
     number(2);
     EXPECT_EQ(num(2), 5001);
     EXPECT_TRUE(ui.messages().isEmpty());
-}
 
-TEST_F(Log, PrintingAgainNeverRenumbers)
-{
-    carrier(3, 5000);
-    doc(1, 3);
-    number(1);
+    // Printing again never renumbers nor moves the print date.
     const QVariant printed = field(1, "PrintDate");
     QThread::msleep(1100);
     number(1);
@@ -155,24 +150,16 @@ TEST_F(Log, UnknownDocumentsAndCarriersGetNothingAndNumbersRunPastTheRange)
     }
     EXPECT_EQ(num(24), 114);
     EXPECT_TRUE(ui.messages().isEmpty());
-}
 
-TEST_F(Log, TheSameNumberOfAnotherTypeIsAnotherDocument)
-{
-    carrier(1, 100);
-    doc(1, 1, 1, false, 8);
-    doc(1, 1, 1, false, 13);
-    number(1, 13);
-    EXPECT_EQ(field(1, "UPSNum", 8).toDouble(), 0);
-    EXPECT_EQ(field(1, "UPSNum", 13).toDouble(), 100);
-}
-
-TEST_F(Log, ADocumentNumberThatIsNoNumberNeverReachesTheQuery)
-{
-    carrier(1, 100);
-    doc(1, 1);
-    EXPECT_THROW(UpdateShipNum(path, u"1 Or 1=1"_s, 8, ui), Error);
-    EXPECT_EQ(num(1), 0);
+    // The same number of another type is another document; a number that
+    // is no number never reaches the query.
+    doc(10, 1, 1, false, 13);
+    number(10, 13);
+    EXPECT_EQ(field(10, "UPSNum", 13).toDouble(), 115);
+    EXPECT_EQ(num(10), 100);
+    doc(30, 1);
+    EXPECT_THROW(UpdateShipNum(path, u"30 Or 1=1"_s, 8, ui), Error);
+    EXPECT_EQ(num(30), 0);
 }
 
 TEST(InvoiceFileName, SevenDigitsAtLeast)
@@ -206,6 +193,9 @@ TEST_F(Log, FileNumbersRunInEachCarriersSeries)
     EXPECT_EQ(GetNewFileNum(path, u"100"_s, 2), 100);
     EXPECT_EQ(GetNewFileNum(dir.path() + u"/none.ndb"_s, u"100"_s, 1), 0);
     EXPECT_THROW(GetNewFileNum(path, u"99999999999"_s, 1), Error);
+    // File number 0 only means the series starts again.
+    MarkDocumentsSent(path, 0, 2, FileFilter{});
+    EXPECT_EQ(GetNewFileNum(path, u"40"_s, 2), 40);
 }
 
 TEST_F(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
@@ -223,15 +213,6 @@ TEST_F(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
     EXPECT_TRUE(field(2, "WasSent").toBool());
     EXPECT_FALSE(field(3, "WasSent").toBool());
     EXPECT_EQ(GetNewFileNum(path, u"1"_s, 2), 6);
-}
-
-TEST_F(Log, FileNumberZeroOnlyMeansTheSeriesStartsAgain)
-{
-    carrier(1, 100);
-    doc(1, 1);
-    number(1);
-    MarkDocumentsSent(path, 0, 1, FileFilter{});
-    EXPECT_EQ(GetNewFileNum(path, u"40"_s, 1), 40);
 }
 
 TEST_F(Log, EightDesksAtOnceNeverShareANumber)

@@ -40,11 +40,9 @@ TEST(TransferSelection, EveryConditionInItsPlaceAndNoneLeavesTheBareClause)
     none.fromDate = nv::DayZero(); // no bound
     EXPECT_EQ(BuildSQLWHEREForFile(false, 0, none), " WHERE (1 > 0)");
     EXPECT_EQ(BuildSQLWHEREForFile(false, -5, FileFilter{}), " WHERE (1 > 0)");
-}
 
-TEST(TransferSelection, FileQueryWrapsTheSelectionInReferenceOrder)
-{
-    FileFilter f;
+    // The file query wraps the selection in reference order.
+    f = FileFilter{};
     f.fromDate = QDate(2024, 12, 31);
     EXPECT_EQ(BuildSQLForFile(7, f), FileQueryHead + " WHERE (1 > 0) And tDocs.TrnspCode = 7 And tDocs.OKToSend"
                                                      " And tDocs.RefDate >= #12/31/2024# ORDER BY tDocs.Reference1");
@@ -89,10 +87,7 @@ TEST(DayMonthYear, TwoDigitYearWindowAndDaysAndMonthsOutOfRangeRollOver)
         {"40/12/99", QDate(2000, 1, 9)}};
     for (const auto &[text, day] : days)
         EXPECT_EQ(DateText2Date(QString::fromLatin1(text)), day) << text;
-}
-
-TEST(DayMonthYear, TextsThatCannotBeTakenApartGiveNoDate)
-{
+    // Texts that cannot be taken apart give no date.
     for (const QString &text : {QString(), QStringLiteral("abc"), QStringLiteral("/"), QStringLiteral("1/1/99999999")})
         EXPECT_FALSE(DateText2Date(text).has_value()) << text.toStdString();
 }

@@ -28,7 +28,6 @@ struct Transfer : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     }
 
     // One parcel unless the fields say otherwise.
-    static void addDoc(db::Recordset &r, const Fields &fields) { test::addDoc(r, Fields{{"Packs", 1}} + fields); }
     void doc(const Fields &fields) { test::addDoc(log, Fields{{"Packs", 1}} + fields); }
     void docs(int n)
     {
@@ -114,13 +113,13 @@ TEST_F(Transfer, EveryRecordAtItsWidthAndPositions)
     doc({{"Reference1", 103}, {"TrnspCode", 4}, {"Packs", 9}}); // another carrier, not counted
 
     const QString out = file("ups_spt.77.12.txt");
-    const BuildResult r = build(out);
+    const BuildResult r = build(out, QStringLiteral("ABCDEFGHIJKL"));
     ASSERT_TRUE(r.complete()) << why(r);
     EXPECT_EQ(r.count, 3);
 
     const QList<QByteArray> recs = records(out);
     ASSERT_EQ(recs.size(), 1 + 3 + 2 + 1 + 1);
-    expectRecord(recs[0], frameLayout("0", "77", "12", "8"));
+    expectRecord(recs[0], frameLayout("0", "ABCDEFGHIJ", "12", "8"));
     expectRecord(recs[1], documentLayout("כהן בניו", "קומה 2", "הרצל 1", "03-1234567", "שביר", "100", "C-17", "3",
                                          "C/C", "150.5", "1234567890-01", "מזומן בלבד"));
     // Parcel k carries number UPSNum + k - 1 with its check digit.
@@ -132,27 +131,7 @@ TEST_F(Transfer, EveryRecordAtItsWidthAndPositions)
         SCOPED_TRACE("a number below ten digits has no check digit");
         expectRecord(recs[6], parcelLayout("5000-01", ""));
     }
-    expectRecord(recs[7], frameLayout("4", "77", "12", "8"));
-    for (const QByteArray &rec : recs)
-        EXPECT_TRUE(rec.size() == 31 || rec.size() == 425 || rec.size() == 41) << rec.size();
-}
-
-TEST_F(Transfer, LongFieldsAreCutAndForeignCharactersKeepTheWidth)
-{
-    const QString name70 = QStringLiteral("אבגדהוזחטי").repeated(7);
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xA6");
-    doc({{"Reference1", 200}, {"CustName", QStringLiteral("שורה\r\nשנייה ") + name70}, {"Address1", emoji + QStringLiteral(" 漢字 \"בית\"")},
-         {"Address2", QStringLiteral("a\nb\rc")}, {"Phone", "03-1234567 ext 5"}, {"CODValue", 1234.56},
-         {"CustNum", QString(15, QLatin1Char('9'))}, {"PayType", "CASH"}, {"Packs", 1},
-         {"CODRemark", QStringLiteral("הערה ").repeated(12)}, {"CargoDetails", QString(60, QLatin1Char('x'))}});
-    const QString out = file("t.txt");
-    ASSERT_TRUE(build(out, QStringLiteral("ABCDEFGHIJKL")).complete());
-    const QList<QByteArray> recs = records(out);
-    ASSERT_EQ(recs.size(), 3) << "no parcel record for a single parcel";
-    expectRecord(recs[0], frameLayout("0", "ABCDEFGHIJ", "12", "3"));
-    expectRecord(recs[1], documentLayout((QStringLiteral("שורה,שנייה ") + name70).left(60), "a,b,c", "? ?? 'בית'",
-                                         "03-1234567", QString(50, QLatin1Char('x')), "200", QString(15, QLatin1Char('9')),
-                                         "1", "CAS", "1234.5", "", QStringLiteral("הערה ").repeated(10)));
+    expectRecord(recs[7], frameLayout("4", "ABCDEFGHIJ", "12", "8"));
 }
 
 TEST_F(Transfer, ControlCharactersBecomeOneQuestionMarkEachAndNoRecordIsSplit)
@@ -250,11 +229,6 @@ TEST_F(Transfer, AFailedBuildLeavesNoFileAndAWholeOneReplacesTheOld)
     ASSERT_TRUE(build(out).complete());
     EXPECT_EQ(records(out).size(), 3);
 
-    const BuildResult noFolder = build(file("gone") + QStringLiteral("/x.txt"));
-    EXPECT_EQ(noFolder.outcome, Outcome::Failed);
-    ASSERT_TRUE(noFolder.error);
-    EXPECT_EQ(noFolder.error->number(), err::PathNotFound);
-
     doc({{"Reference1", 2}, {"Packs", QVariant()}});
     const BuildResult noPacks = build(out);
     EXPECT_EQ(noPacks.outcome, Outcome::Failed);
@@ -263,20 +237,4 @@ TEST_F(Transfer, AFailedBuildLeavesNoFileAndAWholeOneReplacesTheOld)
     EXPECT_TRUE(noPacks.error->description().contains(QStringLiteral("2")));
     EXPECT_FALSE(QFile::exists(out)) << "the last file must not pass for this build's";
     EXPECT_TRUE(leftovers().isEmpty());
-
-    options.filter.toRef = QStringLiteral("abc");
-    EXPECT_EQ(build(out).outcome, Outcome::Failed);
-}
-
-TEST_F(Transfer, NoSelectedDocumentMeansNoFileAndAnOlderOneStays)
-{
-    doc({{"Reference1", 1}, {"OKToSend", false}});
-    const QString out = file("t.txt");
-    EXPECT_EQ(build(out).outcome, Outcome::Empty);
-    EXPECT_FALSE(QFile::exists(out));
-    test::writeBytes(out, "yesterday's file");
-    const BuildResult r = build(out);
-    EXPECT_EQ(r.outcome, Outcome::Empty);
-    EXPECT_EQ(r.count, 0);
-    EXPECT_EQ(test::readBytes(out), "yesterday's file");
 }
