@@ -55,8 +55,6 @@ struct Transfer : ::testing::Test, test::ScratchLog<ScriptedSeam> {
     }
 };
 
-QString pad(const QString &text, int width) { return text + QString(width - text.size(), QLatin1Char(' ')); }
-
 struct Slot {
     int pos, width;
     QString text;
@@ -69,7 +67,7 @@ void expectRecord(const QByteArray &record, const QList<Slot> &layout)
     int next = 1;
     for (const Slot &s : layout) {
         ASSERT_EQ(s.pos, next) << "layout of the test itself";
-        EXPECT_EQ(fromWindows1255(record.mid(s.pos - 1, s.width)), pad(s.text, s.width)) << "field at " << s.pos;
+        EXPECT_EQ(fromWindows1255(record.mid(s.pos - 1, s.width)), s.text.leftJustified(s.width)) << "field at " << s.pos;
         next += s.width;
     }
     EXPECT_EQ(record.size(), next - 1);
