@@ -1,25 +1,31 @@
 // The label run of a 100-parcel document (page, 100 barcode pictures, the
-// PDF that goes to the printer) against zint's own command line writing the
-// same 100 pictures in one batch: what the page and PDF cost on top of the
-// pictures themselves.
+// PDF that goes to the printer, its bars on whole dots) against a small
+// program writing the same 100 pictures through libzint in-process: what
+// the page and PDF cost on top of the pictures themselves. Both sides
+// overwrite the pictures already in the folder, as every run but the
+// first does. Beside it, the same PDF with every label laid out afresh, as
+// it was made before one layout served all labels of a document.
 
 #include "BenchSupport.h"
+#include "labels/Barcode.h"
 #include "labels/LabelPage.h"
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
 #include "platform/LocalDb.h"
-#include "platform/PageView.h"
+#include "platform/PagePrint.h"
+#include "platform/TextFile.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <zint.h>
 
 namespace {
 
 constexpr int Parcels = 100;
+constexpr int Runs = 7;
 
 struct LabelLog {
     QTemporaryDir dir;
@@ -49,52 +55,88 @@ struct LabelLog {
     }
 };
 
-// zint's command line writing the same 100 pictures in one batch, best of
-// three runs, in seconds; the reference the label run is measured against.
-double zintBatchSeconds(const QString &folder)
+// The floor: libzint writing the run's 100 pictures, the same symbols in
+// the same proportions, over the files of that name.
+void zintPictures(const QString &folder)
 {
-    QFile codes(folder + QStringLiteral("/codes.txt"));
-    codes.open(QIODevice::WriteOnly);
-    for (int i = 1; i <= Parcels; ++i)
-        codes.write(QStringLiteral("123456789-%1\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1());
-    codes.close();
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        QProcess zint;
-        zint.start(QStringLiteral("zint"), {QStringLiteral("-b"), QStringLiteral("20"), QStringLiteral("--notext"),
-                                            QStringLiteral("--batch"), QStringLiteral("-i"), codes.fileName(),
-                                            QStringLiteral("-o"), folder + QStringLiteral("/zint~~~.bmp")});
-        if (!zint.waitForFinished(60000) || zint.exitCode() != 0)
-            return 0;
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+    for (int i = 1; i <= Parcels; ++i) {
+        const QByteArray code = QStringLiteral("123456789-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        zint_symbol *s = ZBarcode_Create();
+        s->symbology = BARCODE_CODE128;
+        s->show_hrt = 0;
+        s->output_options = BARCODE_NO_QUIET_ZONES;
+        s->scale = float(nv::labels::BarcodePixelsPerModule) / 2.0f;
+        ZBarcode_Encode(s, reinterpret_cast<const unsigned char *>(code.constData()), int(code.size()));
+        const float height = std::round(float(s->width) * nv::labels::BarcodeShownHeight / nv::labels::BarcodeShownWidth);
+        ZBarcode_Clear(s);
+        s->height = height;
+        const QByteArray file = (folder + QStringLiteral("/nvbar%1.bmp").arg(i, 2, 10, QLatin1Char('0'))).toLocal8Bit();
+        qstrncpy(s->outfile, file.constData(), sizeof s->outfile);
+        ZBarcode_Encode_and_Print(s, reinterpret_cast<const unsigned char *>(code.constData()), int(code.size()), 0);
+        ZBarcode_Delete(s);
     }
-    return best;
 }
 
-// The counter "x_zint" is the label run's time over zint's batch.
+// The same PDF with each label read and laid out on its own.
+void pdfLaidOutAfresh(const QString &page, const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QSizeF(101.6, 152.4), QPageSize::Millimeter));
+    const double m = nv::page::marginMm(nv::page::Layout::Sheets);
+    printer.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+    QPainter painter(&printer);
+    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+    const double scale = printer.resolution() / 96.0;
+    const nv::page::DotGrid grid{203, -area.topLeft(), printer.paperRect(QPrinter::DevicePixel).width()};
+    const QStringList sheets = nv::page::pageSheets(nv::readTextFile(page));
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        const auto doc = nv::page::sheetDocument(page, sheets[i], area.width() / scale);
+        doc->drawBarsOn(grid);
+        painter.save();
+        painter.scale(scale, scale);
+        nv::page::drawSheet(painter, *doc, area.height() / scale);
+        painter.restore();
+    }
+}
+
+// Counters, medians of seven runs in milliseconds: "run_ms" the label run,
+// "page_ms" its page and pictures alone, "zint_ms" the pictures through
+// libzint, "x_zint" the run over libzint (target 3 at most), "afresh_ms"
+// the PDF alone laid out label by label, "pdf_ms" the PDF as the run makes it.
 void BM_LabelRun100Parcels(benchmark::State &state)
 {
     LabelLog log;
     const QString temp = log.dir.path();
-    const double reference = zintBatchSeconds(temp);
-    if (reference <= 0) {
-        state.SkipWithError("zint's command line failed");
-        return;
-    }
     const QString page = temp + QStringLiteral("\\nvprint1.htm");
-    nv::labels::LabelPanel panel;
-    QElapsedTimer total;
-    total.start();
-    for (auto _ : state) {
+    const QString pdf = temp + QStringLiteral("\\nvprint1.pdf");
+    const nv::labels::LabelPanel panel;
+    const auto labels = [&] {
         nv::labels::CreateHTMLLabels(page, log.path, QStringLiteral("4711"), 8, temp, 0, false, true, true, panel);
-        nv::page::writePdf(page, temp + QStringLiteral("\\nvprint1.pdf"), nv::page::Paper{});
+    };
+    labels(); // every side then finds the pictures in place
+    double run = 0, pageOnly = 0, zint = 0, pdfOnly = 0, afresh = 0;
+    for (auto _ : state) {
+        run = nv::bench::medianSeconds(Runs, [&] {
+            labels();
+            nv::page::writePdf(page, pdf, nv::page::Paper{});
+        });
+        pageOnly = nv::bench::medianSeconds(Runs, labels);
+        zint = nv::bench::medianSeconds(Runs, [&] { zintPictures(temp); });
+        labels(); // the pictures the PDF draws from are the run's own again
+        pdfOnly = nv::bench::medianSeconds(Runs, [&] { nv::page::writePdf(page, pdf, nv::page::Paper{}); });
+        afresh = nv::bench::medianSeconds(Runs, [&] { pdfLaidOutAfresh(page, temp + QStringLiteral("/afresh.pdf")); });
     }
-    state.counters["x_zint"] = total.nsecsElapsed() / 1e9 / state.iterations() / reference;
-    state.counters["zint_s"] = reference;
-    state.SetItemsProcessed(state.iterations() * Parcels);
+    state.counters["run_ms"] = run * 1e3;
+    state.counters["page_ms"] = pageOnly * 1e3;
+    state.counters["zint_ms"] = zint * 1e3;
+    state.counters["x_zint"] = run / zint;
+    state.counters["pdf_ms"] = pdfOnly * 1e3;
+    state.counters["afresh_ms"] = afresh * 1e3;
 }
-BENCHMARK(BM_LabelRun100Parcels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LabelRun100Parcels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
