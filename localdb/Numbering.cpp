@@ -24,28 +24,54 @@ QString documentCondition(const QString &ref1, qint16 docType)
            ref1.trimmed();
 }
 
-double highestIssued(Database &d, const QString &where)
+// The highest number issued to the documents `carrier` selects ("= 3",
+// "Is Null"), start or end of span: two look-ups in the indexes the upgrade
+// adds, where one query of both maxima would read every such document.
+double highestWhere(Database &d, const QString &carrier)
 {
-    Recordset r = d.openRecordset(QStringLiteral("Select Max(UPSNum) As MaxNum, Max(ToUPSNum) As ToMaxNum") +
-                                      QStringLiteral(" From tDocs") + where,
+    auto highestOf = [&](const char *field) {
+        Recordset r = d.openRecordset(QStringLiteral("Select Max(%1) As MaxNum From tDocs Where TrnspCode %2")
+                                          .arg(QLatin1String(field), carrier),
+                                      RecordsetType::Snapshot);
+        return r.eof() ? 0.0 : Field2Num(r.value(QStringLiteral("MaxNum")));
+    };
+    return std::max(highestOf("UPSNum"), highestOf("ToUPSNum"));
+}
+
+double highestOfCarrier(Database &d, const QString &carrier) { return highestWhere(d, QStringLiteral("= ") + carrier); }
+
+// The next carrier code above `after` (the lowest with none) among the
+// documents, one index look-up; Null after the last.
+QVariant nextCarrier(Database &d, const QVariant &after)
+{
+    const QString above = IsNull(after) ? QString() : QStringLiteral(" Where TrnspCode > ") + NumText(after.toDouble());
+    Recordset r = d.openRecordset(QStringLiteral("Select Min(TrnspCode) As Code From tDocs") + above, RecordsetType::Snapshot);
+    return r.eof() ? QVariant() : r.value(QStringLiteral("Code"));
+}
+
+double highestOfAll(Database &d)
+{
+    Recordset r = d.openRecordset(QStringLiteral("Select Max(UPSNum) As MaxNum, Max(ToUPSNum) As ToMaxNum From tDocs"),
                                   RecordsetType::Snapshot);
     if (r.eof())
         return 0;
     return std::max(Field2Num(r.value(QStringLiteral("MaxNum"))), Field2Num(r.value(QStringLiteral("ToMaxNum"))));
 }
 
-// The highest number the carrier has issued, start or end of span: two
-// look-ups in the indexes the upgrade adds, where one query of both maxima
-// would read the carrier's every document.
-double highestOfCarrier(Database &d, const QString &carrier)
+// The highest number over all carriers: the highest of each carrier's own,
+// walked carrier by carrier through the same indexes, so a log kept for
+// years is not read whole.
+double highestIssued(Database &d)
 {
-    auto highestOf = [&](const char *field) {
-        Recordset r = d.openRecordset(QStringLiteral("Select Max(%1) As MaxNum From tDocs Where TrnspCode = %2")
-                                          .arg(QLatin1String(field), carrier),
-                                      RecordsetType::Snapshot);
-        return r.eof() ? 0.0 : Field2Num(r.value(QStringLiteral("MaxNum")));
-    };
-    return std::max(highestOf("UPSNum"), highestOf("ToUPSNum"));
+    double highest = highestWhere(d, QStringLiteral("Is Null"));
+    for (QVariant code = nextCarrier(d, {}); !IsNull(code); code = nextCarrier(d, code)) {
+        // A code that is no number (written into the file by hand) cannot
+        // be walked past; the one query over the whole table still answers.
+        if (code.typeId() != QMetaType::Int && code.typeId() != QMetaType::LongLong)
+            return highestOfAll(d);
+        highest = std::max(highest, highestOfCarrier(d, NumText(code.toDouble())));
+    }
+    return highest;
 }
 
 // The span a document's labels and transfer records use: one number per
@@ -164,7 +190,7 @@ double GetNewShipNum(const QString &logPath, double fromUPSNum)
     if (!fs::fileExists(logPath))
         return 0;
     Database d = Database::open(logPath);
-    const double highest = highestIssued(d, QString());
+    const double highest = highestIssued(d);
     return highest != 0 ? highest + 1 : fromUPSNum;
 }
 

@@ -110,6 +110,8 @@ TEST_F(Log, CarriersCountApartAndTheHostSeesTheOverallNext)
     EXPECT_EQ(num(2), 9000);
     EXPECT_EQ(num(3), 101);
     EXPECT_EQ(GetNewShipNum(path, 777), 9001);
+    db::Database(db::Database::open(path)).execute(u"UPDATE tDocs SET TrnspCode = Null, ToUPSNum = 9500 Where Reference1 = 3"_s);
+    EXPECT_EQ(GetNewShipNum(path, 777), 9501) << "a number of a document without carrier counts too";
     EXPECT_EQ(GetNewShipNum(dir.path() + u"/none.ndb"_s, 777), 0);
 }
 
