@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PartFile.h"
 
+#include <climits>
 #include <cstring>
 #include <exception>
 
@@ -183,14 +184,25 @@ bool Field::day(QDate &d) const
     return true;
 }
 
+namespace {
+
+// A whole number field as the key holds it; one stored otherwise is read as a value.
+int wholeOf(const Field &f)
+{
+    qint64 n = 0;
+    return f.whole(n) && n >= INT_MIN && n <= INT_MAX ? int(n) : f.value().toInt();
+}
+
+} // namespace
+
 DocKey KeyOf(const Row &r)
 {
     DocKey k;
-    k.docId = r["DocID"].toInt();
-    k.wizFileId = static_cast<qint16>(r["WizFileID"].toInt());
-    const QVariant ref = r["Reference1"];
-    if (!IsNull(ref))
-        k.reference1 = ref.toInt();
+    k.docId = wholeOf(r.field("DocID"));
+    k.wizFileId = static_cast<qint16>(wholeOf(r.field("WizFileID")));
+    const Field ref = r.field("Reference1");
+    if (!ref.isNull())
+        k.reference1 = wholeOf(ref);
     return k;
 }
 
