@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
@@ -396,7 +397,10 @@ PageDocument &SheetRun::sheet(int i)
         return *doc_;
     }
     // Blocks changed for an earlier sheet get the first sheet's text back
-    // unless this one changes them too.
+    // unless this one changes them too; all in one edit, so that the sheet
+    // is laid out again once, not once a block.
+    QTextCursor edit(doc_.get());
+    edit.beginEditBlock();
     for (const auto &[block, was] : original_) {
         const auto wanted = changes->texts.find(block);
         const QString &to = wanted == changes->texts.end() ? was : wanted->second;
@@ -409,6 +413,7 @@ PageDocument &SheetRun::sheet(int i)
         else
             shown_[block] = to;
     }
+    edit.endEditBlock();
     doc_->setBarCodes(changes->codes);
     return *doc_;
 }
