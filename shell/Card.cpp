@@ -401,7 +401,7 @@ QString Card::BuildSQLWHEREForFile(bool OKToSend, qint16 pTrnspCode)
     return localdb::BuildSQLWHEREForFile(OKToSend, pTrnspCode, fileFilterOf(d_->panel));
 }
 
-QString Card::DateText2SQLText(const QString &pDate) { return DateText2SQLText(pDate); }
+QString Card::DateText2SQLText(const QString &pDate) { return nv::DateText2SQLText(pDate); }
 
 // ---------------------------------------------------------------- numbering
 
