@@ -40,10 +40,9 @@ QString WithSeparator(const QString &folder);
 QString DispatchFileName(FileType type, qint16 trnspCode, qint32 fileNum, const QString &suppCodeForName);
 
 // The marks of one file's documents, written in a write transaction that
-// stays open until commit(): a file that is mailed has its documents marked
-// only once the mail has gone, and a log that cannot take the marks is found
-// out before anything leaves. Rolled back unless committed. Every failure
-// is an nv::Error naming the log and the reason.
+// stays open until commit() and is rolled back unless committed: made and
+// dropped, they show that the log takes them now. Every failure is an
+// nv::Error naming the log and the reason.
 class PendingMarks {
 public:
     PendingMarks(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds, const QDate &day);

@@ -222,21 +222,23 @@ DispatchRun::Step DispatchRun::handOver(const CarrierRow &c, const QString &path
 DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &path, qint32 fileNum,
                                            const QList<qint32> &docIds)
 {
-    // The marks first, in a transaction left open: a log that cannot take
-    // them stops this carrier here, before any mail leaves.
-    std::optional<PendingMarks> marks;
+    // The marks are tried first and rolled back: a log that cannot take
+    // them stops this carrier here, before any mail leaves. They are not
+    // held open over the mail, which may take as long as the carriers'
+    // server likes: every other desk's writes to the log would wait on it
+    // and fail. The journal entry, written before the mail, covers the
+    // moment between the mail and its marks.
+    const QDate day = QDate::currentDate();
     MailEntry entry{c.code, CarrierLabel(c), fileNum, path, docIds, QDateTime::currentDateTime(), QString()};
     try {
-        marks.emplace(log_, fileNum, docIds, QDate::currentDate());
+        PendingMarks(log_, fileNum, docIds, day);
         WriteMailEntry(log_, entry);
     } catch (const Error &e) {
-        marks.reset();
         leaveOut(path);
         fault(clerkText(failure::LogWrite, e), title::Fault);
         return Step::NotDispatched;
     }
     if (!mailed(c, path)) {
-        marks.reset();
         try {
             RemoveMailEntry(entry);
         } catch (const Error &) {
@@ -248,7 +250,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
     say(QStringLiteral("משלוח הקובץ הסתיים. יש לודא יציאת הקובץ ") + mailPlace() + u'.');
     say(QStringLiteral("רושם ביומן. נא להמתין"));
     try {
-        marks->commit();
+        PendingMarks(log_, fileNum, docIds, day).commit();
     } catch (const Error &e) {
         // The mail has gone; the entry stays, so the next run asks before
         // the documents could go out a second time.

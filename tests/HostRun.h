@@ -3,10 +3,13 @@
 // and a name (`click PrintButt`, `call InitSystem`) with --set NAME=VALUE
 // for the panel, every message box it shows written to its standard error.
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,19 +67,32 @@ inline void startHost(QProcess &p, const QStringList &args, const QProcessEnviro
 }
 
 // The host program started once for each argument list, all at once, and
-// waited for.
+// waited for. `allButOneEnded`, when given, is called once every run but
+// one has ended (or after 20 s at the latest), while that one still runs.
 inline QList<HostRun> hostsAtOnce(const QList<QStringList> &runs, const QProcessEnvironment &env,
-                                  const QStringList &prefix = {}, int timeoutMs = 180000)
+                                  const QStringList &prefix = {}, int timeoutMs = 180000,
+                                  const std::function<void()> &allButOneEnded = {})
 {
     std::vector<std::unique_ptr<QProcess>> started;
     for (const QStringList &args : runs) {
         started.push_back(std::make_unique<QProcess>());
         startHost(*started.back(), args, env, prefix);
     }
+    if (allButOneEnded) {
+        QElapsedTimer waited;
+        waited.start();
+        const auto ended = [&] {
+            return std::count_if(started.begin(), started.end(),
+                                 [](const auto &p) { return p->state() == QProcess::NotRunning || p->waitForFinished(10); });
+        };
+        while (ended() + 1 < qsizetype(started.size()) && waited.elapsed() < 20000) {
+        }
+        allButOneEnded();
+    }
     QList<HostRun> done;
     for (size_t i = 0; i < started.size(); ++i) {
         QProcess &p = *started[i];
-        EXPECT_TRUE(p.waitForFinished(timeoutMs)) << runs[qsizetype(i)].join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(timeoutMs)) << runs[qsizetype(i)].join(QLatin1Char(' ')).toStdString();
         done << HostRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     return done;

@@ -98,6 +98,9 @@ public:
     // Each message is answered only after this long: a carrier's slow
     // server, which keeps a dispatch running while other desks start.
     void setReplyDelay(int ms) { replyDelayMs_ = ms; }
+    // While held, a message is taken but its answer waits: the sending run
+    // stays in the middle of its mail for as long as a test needs.
+    void holdReplies(bool hold) { hold_ = hold; }
     int port() const { return port_; }
     int accepted() const { return accepted_; }
     int hungUp() const { return hungUp_; }
@@ -185,6 +188,8 @@ private:
                 rcpt.clear();
                 if (replyDelayMs_ > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs_));
+                while (hold_ && !stop_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 say(c, "250 2.0.0 queued\r\n");
             } else {
                 say(c, "250 ok\r\n"); // MAIL, RSET, NOOP
@@ -196,7 +201,7 @@ private:
     QString hangUpOn_;
     int listener_ = -1;
     int port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, hold_{false};
     std::atomic<int> accepted_{0}, hungUp_{0}, replyDelayMs_{0};
     mutable std::mutex m_;
     QList<Received> received_;

@@ -102,7 +102,6 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
 {
     SmtpSink sink;
     ASSERT_NE(sink.port(), 0);
-    sink.setReplyDelay(1000); // a slow carriers' server keeps the first run going while the others start
     for (int code : {3, 4, 5}) {
         const QString folder = dir.filePath(u"out%1"_s.arg(code));
         QDir().mkpath(folder);
@@ -125,14 +124,19 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
                                            u"txtSmtpSender=desk@shipper.example"_s});
         const qsizetype mailsBefore = sink.received().size();
         int refused = 0;
-        for (const HostRun &f : hostsAtOnce(QList<QStringList>(desks, args), environment())) {
+        // The carriers' server holds its answer to the first mail until
+        // every other desk has ended, so all of them start while one run
+        // holds the log.
+        sink.holdReplies(true);
+        for (const HostRun &f : hostsAtOnce(QList<QStringList>(desks, args), environment(), {}, 180000,
+                                            [&] { sink.holdReplies(false); })) {
             EXPECT_EQ(f.code, 0);
             if (f.said.contains(u"כבר פועלת ביומן המשלוחים"_s))
                 ++refused;
             else
                 EXPECT_TRUE(f.said.contains(u"MSGBOX הודעה חשובה"_s)) << f.said.toStdString();
         }
-        EXPECT_GE(refused, desks == 8 ? 1 : 0) << "desks that started while one ran were turned away";
+        EXPECT_EQ(refused, desks - 1) << "desks that started while one ran were turned away";
 
         // What the carriers received: each document of the round once, in
         // its carrier's file, under the carrier's one file number of the day.
