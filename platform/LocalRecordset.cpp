@@ -3,6 +3,7 @@
 #include "platform/HebrewCollation.h"
 #include "platform/JetSql.h"
 #include "platform/LocalReader.h"
+#include "platform/RowStore.h"
 #include "platform/SqliteStatement.h"
 #include "platform/SqliteValues.h"
 
@@ -31,10 +32,7 @@ namespace {
     raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
 }
 
-struct Row {
-    qint64 rowid = 0;
-    QList<QVariant> values; // stored form
-};
+using Row = StoredRow;
 
 struct Column {
     ColumnInfo info;
@@ -45,12 +43,9 @@ struct Column {
 } // namespace
 
 struct Recordset::Impl {
-    std::shared_ptr<Connection> conn;
-    QString sql;
-    QString refreshSql;
+    std::unique_ptr<RowStore> store;
     QString table;
     bool updatable = false;
-    int hidden = 0; // 1 when column 0 of the statement is the rowid
     std::vector<ColumnInfo> infos;
     std::vector<Column> columns; // infos with what an edit may write
     std::vector<Row> rows;
@@ -61,11 +56,11 @@ struct Recordset::Impl {
     QStringList pendingOrder;
     bool noMatch = false;
 
-    sqlite3 *db() const
+    RowStore &engine() const
     {
-        if (!conn)
+        if (!store)
             raiseObjectInvalid();
-        return conn->db;
+        return *store;
     }
 
     qsizetype count() const { return qsizetype(rows.size()); }
@@ -92,39 +87,11 @@ struct Recordset::Impl {
         onDeleted = false;
     }
 
-    Row readRow(Statement &s) const
+    bool refetch(qint64 rowid, Row *out) const { return engine().refetch(rowid, out); }
+    int find(const QString &criteria, qsizetype from) const
     {
-        Row r;
-        if (hidden)
-            r.rowid = sqlite3_column_int64(s.get(), 0);
-        const int n = sqlite3_column_count(s.get());
-        r.values.reserve(n - hidden);
-        for (int i = hidden; i < n; ++i)
-            r.values << s.column(i);
-        return r;
+        return engine().find(infos, rows, criteria, from);
     }
-
-    // Every row is read when the set opens, so that no statement (and no
-    // shared lock on the file) outlives the call. The one place to change
-    // when rows are to come in as they are walked.
-    void loadRows(Statement &s)
-    {
-        rows.clear();
-        while (s.step())
-            rows.push_back(readRow(s));
-    }
-
-    bool refetch(qint64 rowid, Row *out) const
-    {
-        Statement s(db(), refreshSql, 1);
-        s.bind(1, qlonglong(rowid));
-        if (!s.step())
-            return false;
-        *out = readRow(s);
-        return true;
-    }
-
-    int find(const QString &criteria, qsizetype from);
 };
 
 namespace {
@@ -137,7 +104,7 @@ void markWritable(Recordset::Impl &r)
         col.info = info;
         if (r.updatable && !info.baseField.isEmpty()
             && info.baseTable.compare(r.table, Qt::CaseInsensitive) == 0 && info.hasType
-            && !isAutoIncrement(r.conn->db, info.baseTable, info.baseField)) {
+            && !r.engine().isAutoIncrement(info.baseTable, info.baseField)) {
             col.writable = true;
             col.key = info.baseField.toLower();
         }
@@ -147,70 +114,182 @@ void markWritable(Recordset::Impl &r)
 
 Recordset::Impl &live(const std::unique_ptr<Recordset::Impl> &d)
 {
-    if (!d || !d->conn)
+    if (!d || !d->store)
         raiseObjectInvalid();
     return *d;
 }
 
 } // namespace
 
-int Recordset::Impl::find(const QString &criteria, qsizetype from)
-{
-    // The criteria are SQL over the set's columns: each row's values stand in
-    // as one-row subquery, named like the table they came from, so that
-    // SQLite (with the file's collation for text) decides what matches.
-    QStringList cols;
-    QString alias = QStringLiteral("__nv_row");
-    QString onlyTable;
-    bool oneTable = true;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const ColumnInfo &info = columns[i].info;
-        QString expr = QStringLiteral("?%1").arg(i + 1);
-        if (info.hasType && info.type == FieldType::Text)
-            expr += QStringLiteral(" COLLATE ") + QLatin1String(detail::collationName(conn->order));
-        cols << expr + QStringLiteral(" AS ") + quoteName(info.name);
-        if (!info.baseTable.isEmpty()) {
-            if (onlyTable.isEmpty())
-                onlyTable = info.baseTable;
-            else if (onlyTable.compare(info.baseTable, Qt::CaseInsensitive) != 0)
-                oneTable = false;
+namespace {
+
+// The local file's rows, known by their rowid.
+class SqliteStore : public RowStore {
+public:
+    SqliteStore(std::shared_ptr<Connection> conn, QString refreshSql, int hidden)
+        : conn_(std::move(conn)), refreshSql_(std::move(refreshSql)), hidden_(hidden)
+    {
+    }
+
+    Row readRow(Statement &s) const
+    {
+        Row r;
+        if (hidden_)
+            r.rowid = sqlite3_column_int64(s.get(), 0);
+        const int n = sqlite3_column_count(s.get());
+        r.values.reserve(n - hidden_);
+        for (int i = hidden_; i < n; ++i)
+            r.values << s.column(i);
+        return r;
+    }
+
+    // Every row is read when the set opens, so that no statement (and no
+    // shared lock on the file) outlives the call. The one place to change
+    // when rows are to come in as they are walked.
+    std::vector<Row> loadRows(Statement &s) const
+    {
+        std::vector<Row> rows;
+        while (s.step())
+            rows.push_back(readRow(s));
+        return rows;
+    }
+
+    bool isAutoIncrement(const QString &table, const QString &field) override
+    {
+        return detail::isAutoIncrement(conn_->db, table, field);
+    }
+
+    bool refetch(qint64 rowid, Row *out) override
+    {
+        Statement s(conn_->db, refreshSql_, 1);
+        s.bind(1, qlonglong(rowid));
+        if (!s.step())
+            return false;
+        *out = readRow(s);
+        return true;
+    }
+
+    bool updateRow(const QString &table, qint64 *rowid, const QStringList &fieldNames,
+                   const QList<QVariant> &values) override
+    {
+        QStringList sets;
+        for (int i = 0; i < fieldNames.size(); ++i)
+            sets << QStringLiteral("%1 = ?%2").arg(quoteName(fieldNames[i])).arg(i + 1);
+        Statement s(conn_->db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                   .arg(quoteName(table), sets.join(QLatin1String(", ")))
+                                   .arg(fieldNames.size() + 1),
+                    int(fieldNames.size() + 1));
+        for (int i = 0; i < values.size(); ++i)
+            s.bind(i + 1, values[i]);
+        s.bind(int(values.size() + 1), qlonglong(*rowid));
+        s.step();
+        return sqlite3_changes(conn_->db) != 0;
+    }
+
+    qint64 insertRow(const QString &table, const QStringList &fieldNames,
+                     const QList<QVariant> &values) override
+    {
+        QString sql;
+        if (fieldNames.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table));
+        } else {
+            QStringList names, marks;
+            for (int i = 0; i < fieldNames.size(); ++i) {
+                names << quoteName(fieldNames[i]);
+                marks << QStringLiteral("?%1").arg(i + 1);
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteName(table), names.join(QLatin1String(", ")),
+                           marks.join(QLatin1String(", ")));
         }
+        Statement s(conn_->db, sql, int(fieldNames.size()));
+        for (int i = 0; i < values.size(); ++i)
+            s.bind(i + 1, values[i]);
+        s.step();
+        return sqlite3_last_insert_rowid(conn_->db);
     }
-    if (oneTable && !onlyTable.isEmpty())
-        alias = onlyTable;
-    if (cols.isEmpty())
-        cols << QStringLiteral("NULL");
-    Statement s(db(),
-                QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)")
-                    .arg(cols.join(QLatin1String(", ")), quoteName(alias), translateJet(criteria)),
-                int(columns.size()));
-    for (qsizetype r = std::max<qsizetype>(from, 0); r < count(); ++r) {
-        const Row &row = rows[size_t(r)];
-        for (qsizetype i = 0; i < row.values.size(); ++i)
-            s.bind(int(i + 1), row.values[i]);
-        const bool match = s.step();
-        s.reset();
-        if (match)
-            return int(r);
+
+    void deleteRow(const QString &table, qint64 rowid) override
+    {
+        Statement s(conn_->db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(table)), 1);
+        s.bind(1, qlonglong(rowid));
+        s.step();
     }
-    return -1;
-}
+
+    int find(const std::vector<ColumnInfo> &columns, const std::vector<Row> &rows,
+             const QString &criteria, qsizetype from) override
+    {
+        // The criteria are SQL over the set's columns: each row's values stand in
+        // as one-row subquery, named like the table they came from, so that
+        // SQLite (with the file's collation for text) decides what matches.
+        QStringList cols;
+        QString alias = QStringLiteral("__nv_row");
+        QString onlyTable;
+        bool oneTable = true;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const ColumnInfo &info = columns[i];
+            QString expr = QStringLiteral("?%1").arg(i + 1);
+            if (info.hasType && info.type == FieldType::Text)
+                expr += QStringLiteral(" COLLATE ") + QLatin1String(detail::collationName(conn_->order));
+            cols << expr + QStringLiteral(" AS ") + quoteName(info.name);
+            if (!info.baseTable.isEmpty()) {
+                if (onlyTable.isEmpty())
+                    onlyTable = info.baseTable;
+                else if (onlyTable.compare(info.baseTable, Qt::CaseInsensitive) != 0)
+                    oneTable = false;
+            }
+        }
+        if (oneTable && !onlyTable.isEmpty())
+            alias = onlyTable;
+        if (cols.isEmpty())
+            cols << QStringLiteral("NULL");
+        Statement s(conn_->db,
+                    QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)")
+                        .arg(cols.join(QLatin1String(", ")), quoteName(alias), translateJet(criteria)),
+                    int(columns.size()));
+        for (qsizetype r = std::max<qsizetype>(from, 0); r < qsizetype(rows.size()); ++r) {
+            const Row &row = rows[size_t(r)];
+            for (qsizetype i = 0; i < row.values.size(); ++i)
+                s.bind(int(i + 1), row.values[i]);
+            const bool match = s.step();
+            s.reset();
+            if (match)
+                return int(r);
+        }
+        return -1;
+    }
+
+private:
+    std::shared_ptr<Connection> conn_;
+    QString refreshSql_;
+    int hidden_ = 0; // 1 when column 0 of the statement is the rowid
+};
+
+} // namespace
 
 Recordset Recordset::open(std::shared_ptr<Connection> conn, const QString &source,
                           RecordsetType type)
 {
-    Connection &c = *conn;
+    PreparedSource p = prepareSource(conn->db, source, type == RecordsetType::Dynaset);
+    auto store = std::make_unique<SqliteStore>(std::move(conn), p.refreshSql, p.hidden);
+    LoadedSet set;
+    set.columns = describeColumns(p.statement->get(), p.hidden);
+    set.rows = store->loadRows(*p.statement);
+    set.table = p.table;
+    set.updatable = p.updatable;
+    set.store = std::move(store);
+    return fromLoaded(std::move(set));
+}
+
+Recordset Recordset::fromLoaded(LoadedSet set)
+{
     auto r = std::make_unique<Recordset::Impl>();
-    r->conn = std::move(conn);
-    PreparedSource p = prepareSource(c.db, source, type == RecordsetType::Dynaset);
-    r->sql = p.sql;
-    r->refreshSql = p.refreshSql;
-    r->table = p.table;
-    r->updatable = p.updatable;
-    r->hidden = p.hidden;
-    r->infos = describeColumns(p.statement->get(), r->hidden);
+    r->store = std::move(set.store);
+    r->table = set.table;
+    r->updatable = set.updatable;
+    r->infos = std::move(set.columns);
+    r->rows = std::move(set.rows);
     markWritable(*r);
-    r->loadRows(*p.statement);
     r->pos = r->rows.empty() ? -1 : 0;
     return Recordset(std::move(r));
 }
@@ -413,22 +492,11 @@ void Recordset::update()
         values << v;
     }
 
-    sqlite3 *db = r.db();
+    RowStore &engine = r.engine();
     if (r.mode == EditMode::Edit) {
         Row &row = r.current();
         if (!fieldNames.isEmpty()) {
-            QStringList sets;
-            for (int i = 0; i < fieldNames.size(); ++i)
-                sets << QStringLiteral("%1 = ?%2").arg(quoteName(fieldNames[i])).arg(i + 1);
-            Statement s(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                .arg(quoteName(r.table), sets.join(QLatin1String(", ")))
-                                .arg(fieldNames.size() + 1),
-                        int(fieldNames.size() + 1));
-            for (int i = 0; i < values.size(); ++i)
-                s.bind(i + 1, values[i]);
-            s.bind(int(values.size() + 1), qlonglong(row.rowid));
-            s.step();
-            if (sqlite3_changes(db) == 0) {
+            if (!engine.updateRow(r.table, &row.rowid, fieldNames, values)) {
                 r.leaveRow();
                 raise(err::RecordDeleted, QStringLiteral("Record is deleted."));
             }
@@ -440,24 +508,7 @@ void Recordset::update()
         return;
     }
 
-    QString sql;
-    if (fieldNames.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(r.table));
-    } else {
-        QStringList names, marks;
-        for (int i = 0; i < fieldNames.size(); ++i) {
-            names << quoteName(fieldNames[i]);
-            marks << QStringLiteral("?%1").arg(i + 1);
-        }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteName(r.table), names.join(QLatin1String(", ")),
-                       marks.join(QLatin1String(", ")));
-    }
-    Statement s(db, sql, int(fieldNames.size()));
-    for (int i = 0; i < values.size(); ++i)
-        s.bind(i + 1, values[i]);
-    s.step();
-    const qint64 rowid = sqlite3_last_insert_rowid(db);
+    const qint64 rowid = engine.insertRow(r.table, fieldNames, values);
 
     // The new row joins the set at its end, read back so that values the
     // engine gave it (the auto-increment key) are visible.
@@ -487,9 +538,7 @@ void Recordset::remove()
     Impl &r = live(d);
     requireUpdatable(r);
     const Row &row = r.current();
-    Statement s(r.db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(r.table)), 1);
-    s.bind(1, qlonglong(row.rowid));
-    s.step();
+    r.engine().deleteRow(r.table, row.rowid);
     r.leaveRow();
     r.rows.erase(r.rows.begin() + r.pos);
     // The position stays on the hole until the cursor moves; pos now names
@@ -529,12 +578,12 @@ bool Recordset::noMatch() const
 void Recordset::close()
 {
     if (d)
-        d->conn.reset();
+        d->store.reset();
 }
 
 bool Recordset::isOpen() const
 {
-    return d && d->conn;
+    return d && d->store;
 }
 
 } // namespace nv::db

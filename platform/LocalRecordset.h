@@ -16,6 +16,9 @@ namespace nv::db {
 namespace sqlite {
 struct Connection;
 }
+namespace detail {
+struct LoadedSet;
+}
 
 enum class FieldType { Boolean = 1, Integer = 3, Long = 4, Double = 7, Date = 8, Text = 10 };
 
@@ -80,6 +83,8 @@ private:
     explicit Recordset(std::unique_ptr<Impl> impl);
     static Recordset open(std::shared_ptr<sqlite::Connection> conn, const QString &source,
                           RecordsetType type);
+    // A set an engine has read (RowStore.h).
+    static Recordset fromLoaded(detail::LoadedSet set);
     std::unique_ptr<Impl> d;
 };
 
