@@ -68,6 +68,7 @@ inline constexpr int CannotExecuteSelect = 3065;
 inline constexpr int Syntax = 3075;
 inline constexpr int InvalidStatement = 3129;
 inline constexpr int TextAfterStatement = 3142;
+inline constexpr int ServerUnreachable = 3151; // the log's server, named without its password
 inline constexpr int FieldTooSmall = 3163;
 inline constexpr int FieldNotUpdatable = 3164;
 inline constexpr int RecordDeleted = 3167;

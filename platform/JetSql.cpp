@@ -8,7 +8,7 @@
 
 namespace nv::db {
 
-namespace {
+namespace detail {
 
 // #m/d/yyyy# with an optional h:nn[:ss] [AM|PM]. Anything that does not name
 // a real day and time is refused, and the text is then passed on unchanged so
@@ -44,7 +44,7 @@ bool dateLiteral(const QString &s, qsizetype from, QString *sql, qsizetype *end)
     return true;
 }
 
-} // namespace
+} // namespace detail
 
 QString storedDateText(int year, int month, int day, int hour, int minute, int second)
 {
@@ -63,7 +63,7 @@ QString translateJet(const QString &jet)
         if (t.kind == sqltext::Token::Punct && piece == QLatin1Char('#')) {
             QString lit;
             qsizetype end = 0;
-            if (dateLiteral(jet, t.pos, &lit, &end)) {
+            if (detail::dateLiteral(jet, t.pos, &lit, &end)) {
                 out += lit;
                 lexer.moveTo(end);
                 continue;

@@ -16,4 +16,10 @@ QString translateJet(const QString &jet);
 // translated literal are plain text comparisons.
 QString storedDateText(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
+namespace detail {
+// The date literal starting at the '#' at `from`, as a quoted stored date
+// text; false when the text there is no real day and time.
+bool dateLiteral(const QString &s, qsizetype from, QString *sql, qsizetype *end);
+} // namespace detail
+
 } // namespace nv::db

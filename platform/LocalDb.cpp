@@ -3,6 +3,8 @@
 #include "platform/FileSystem.h"
 #include "platform/HebrewCollation.h"
 #include "platform/JetSql.h"
+#include "platform/LogLocation.h"
+#include "platform/PgDb.h"
 #include "platform/SqliteStatement.h"
 #include "platform/SqliteValues.h"
 
@@ -109,6 +111,7 @@ QString requireTable(sqlite3 *db, const QString &name)
 
 struct Database::Impl {
     std::shared_ptr<Connection> conn;
+    std::shared_ptr<pg::Connection> server; // instead of conn, for a log on a server
     QString path;
     int affected = 0;
 
@@ -123,9 +126,15 @@ struct Database::Impl {
 namespace {
 Database::Impl &live(const std::shared_ptr<Database::Impl> &d)
 {
-    if (!d || !d->conn)
+    if (!d || (!d->conn && !d->server))
         raiseObjectInvalid();
     return *d;
+}
+
+// The log's server, or null for a file.
+pg::Connection *serverOf(const std::shared_ptr<Database::Impl> &d)
+{
+    return live(d).server.get();
 }
 } // namespace
 
@@ -145,8 +154,18 @@ Database::~Database()
     close();
 }
 
+Database Database::onServer(const QString &location)
+{
+    auto impl = std::make_shared<Impl>();
+    impl->server = pg::connect(location);
+    impl->path = location;
+    return Database(std::move(impl));
+}
+
 Database Database::create(const QString &path, const QString &locale)
 {
+    if (isServerLocation(path))
+        return onServer(path);
     const QString native = fs::nativePath(path);
     const QByteArray encoded = QFile::encodeName(native);
     // O_EXCL: of two desks creating the same log, exactly one succeeds.
@@ -180,6 +199,11 @@ Database Database::create(const QString &path, const QString &locale)
 
 Database Database::createInEmptyFile(const QString &path, const QString &locale)
 {
+    if (isServerLocation(path)) {
+        Database d = onServer(path);
+        pg::beginCreate(*d.d->server);
+        return d;
+    }
     Database d = open(path);
     Connection &c = d.d->c();
     exec(c.db, QStringLiteral("BEGIN IMMEDIATE"));
@@ -200,6 +224,8 @@ Database Database::createInEmptyFile(const QString &path, const QString &locale)
 
 Database Database::open(const QString &path)
 {
+    if (isServerLocation(path))
+        return onServer(path);
     const QString native = fs::nativePath(path);
     if (path.isEmpty() || !QFileInfo::exists(native))
         raise(err::CannotFindFile, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -217,6 +243,8 @@ Database Database::open(const QString &path)
 
 void Database::appendTable(const TableDef &table)
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::appendTable(*server, table);
     Connection &c = live(d).c();
     if (!schemaName(c.db, table.name).isEmpty())
         raise(err::TableExists, QStringLiteral("Table '%1' already exists.").arg(table.name));
@@ -236,6 +264,8 @@ void Database::appendTable(const TableDef &table)
 
 void Database::appendField(const QString &table, const FieldDef &field)
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::appendField(*server, table, field);
     Connection &c = live(d).c();
     const QString real = requireTable(c.db, table);
     for (const FieldDef &f : fields(real))
@@ -251,6 +281,8 @@ void Database::appendField(const QString &table, const FieldDef &field)
 
 void Database::appendIndex(const QString &table, const IndexDef &index)
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::appendIndex(*server, table, index);
     Connection &c = live(d).c();
     const QString real = requireTable(c.db, table);
     if (index.fields.isEmpty())
@@ -286,6 +318,8 @@ void Database::appendIndex(const QString &table, const IndexDef &index)
 
 QStringList Database::tableNames() const
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::tableNames(*server);
     Connection &c = live(d).c();
     Statement s(c.db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY rowid"));
@@ -297,6 +331,8 @@ QStringList Database::tableNames() const
 
 QList<FieldDef> Database::fields(const QString &table) const
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::fields(*server, table);
     Connection &c = live(d).c();
     const QString real = requireTable(c.db, table);
     Statement s(c.db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid"), 1);
@@ -316,6 +352,8 @@ QList<FieldDef> Database::fields(const QString &table) const
 
 QList<IndexDef> Database::indexes(const QString &table) const
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::indexes(*server, table);
     Connection &c = live(d).c();
     const QString real = requireTable(c.db, table);
     Statement s(c.db,
@@ -344,6 +382,10 @@ QList<IndexDef> Database::indexes(const QString &table) const
 void Database::execute(const QString &statement)
 {
     Impl &impl = live(d);
+    if (impl.server) {
+        impl.affected = pg::execute(*impl.server, statement);
+        return;
+    }
     sqlite3 *db = impl.c().db;
     Statement s(db, translateJet(statement));
     if (sqlite3_stmt_readonly(s.get()) && sqlite3_column_count(s.get()) > 0)
@@ -356,11 +398,15 @@ void Database::execute(const QString &statement)
 
 Recordset Database::openRecordset(const QString &source, RecordsetType type)
 {
+    if (Impl &impl = live(d); impl.server)
+        return Recordset::fromLoaded(pg::openSet(impl.server, source, type == RecordsetType::Dynaset));
     return Recordset::open(live(d).conn, source, type);
 }
 
 RowReader Database::openReader(const QString &select)
 {
+    if (Impl &impl = live(d); impl.server)
+        return RowReader::openOnServer(impl.server, select);
     return RowReader::open(live(d).conn, select);
 }
 
@@ -371,21 +417,31 @@ int Database::recordsAffected() const
 
 void Database::beginTrans()
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::beginTrans(*server);
     exec(live(d).c().db, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Database::commitTrans()
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::commitTrans(*server);
     exec(live(d).c().db, QStringLiteral("COMMIT"));
 }
 
 void Database::rollback()
 {
+    if (pg::Connection *server = serverOf(d))
+        return pg::rollback(*server);
     exec(live(d).c().db, QStringLiteral("ROLLBACK"));
 }
 
 void Database::close()
 {
+    if (d && d->server) {
+        pg::abandon(*d->server);
+        d->server.reset();
+    }
     if (!d || !d->conn)
         return;
     // A transaction left open is abandoned, as closing did in the original,
@@ -397,7 +453,7 @@ void Database::close()
 
 bool Database::isOpen() const
 {
-    return d && d->conn;
+    return d && (d->conn || d->server);
 }
 
 QString Database::path() const

@@ -54,7 +54,12 @@ inline const QString HebrewLocale = QStringLiteral(";LANGID=0x040D;CP=1255;COUNT
 class Database {
 public:
     // Paths are the desk's own (a "\" separates folders, as the clerk types
-    // them); they are mapped to the file system's form here.
+    // them); they are mapped to the file system's form here. A path that
+    // names a PostgreSQL server (LogLocation.h) opens the log there
+    // (PgDb.h): the database must exist, create() and createInEmptyFile()
+    // connect to it (createInEmptyFile with its write transaction open, 3204
+    // when the schema holds tables already), and an unreachable server is
+    // err::ServerUnreachable.
     static Database create(const QString &path, const QString &locale = HebrewLocale);
     static Database open(const QString &path);
     // Makes the existing empty file at `path` (zero bytes) a new database, as
@@ -99,6 +104,7 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Impl> impl);
+    static Database onServer(const QString &location);
     std::shared_ptr<Impl> d;
 };
 

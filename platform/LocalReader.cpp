@@ -1,12 +1,14 @@
 #include "platform/LocalReader.h"
 
 #include "platform/JetSql.h"
+#include "platform/PgRecordset.h"
 #include "platform/SelectShape.h"
 #include "platform/SqliteStatement.h"
 #include "platform/SqliteValues.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace nv::db {
@@ -135,9 +137,14 @@ struct RowReader::Impl {
     std::vector<ColumnInfo> columns;
     bool onRow = false;
     bool ownTransaction = false;
+    std::shared_ptr<pg::Connection> server;
+    std::unique_ptr<pg::Result> rows; // the server's rows, read whole
+    int row = -1;
 
     void finish()
     {
+        server.reset();
+        rows.reset();
         statement.reset();
         // Only reads happened in it: nothing to keep or lose.
         if (ownTransaction && conn && !sqlite3_get_autocommit(conn->db))
@@ -146,7 +153,7 @@ struct RowReader::Impl {
         conn.reset();
     }
 
-    const Statement &row() const
+    const Statement &current() const
     {
         if (!onRow)
             raiseNoCurrent();
@@ -164,7 +171,7 @@ namespace {
 
 RowReader::Impl &live(const std::unique_ptr<RowReader::Impl> &d)
 {
-    if (!d || !d->conn)
+    if (!d || (!d->conn && !d->server))
         raiseObjectInvalid();
     return *d;
 }
@@ -186,6 +193,17 @@ RowReader RowReader::open(std::shared_ptr<Connection> conn, const QString &jetSe
     return reader;
 }
 
+RowReader RowReader::openOnServer(std::shared_ptr<pg::Connection> conn, const QString &jetSelect)
+{
+    RowReader reader;
+    reader.d = std::make_unique<Impl>();
+    Impl &r = *reader.d;
+    r.rows = std::make_unique<pg::Result>(conn->runJet(jetSelect));
+    r.columns = pg::describeColumns(*conn, *r.rows, 0);
+    r.server = std::move(conn);
+    return reader;
+}
+
 RowReader::RowReader() = default;
 RowReader::RowReader(RowReader &&) noexcept = default;
 RowReader &RowReader::operator=(RowReader &&other) noexcept
@@ -201,6 +219,11 @@ RowReader::~RowReader() { close(); }
 bool RowReader::next()
 {
     Impl &r = live(d);
+    if (r.rows) {
+        r.row = std::min(r.row + 1, r.rows->rows());
+        r.onRow = r.row < r.rows->rows();
+        return r.onRow;
+    }
     r.onRow = r.statement->step();
     return r.onRow;
 }
@@ -208,8 +231,10 @@ bool RowReader::next()
 void RowReader::rewind()
 {
     Impl &r = live(d);
-    r.statement->reset();
     r.onRow = false;
+    r.row = -1;
+    if (r.statement)
+        r.statement->reset();
 }
 
 int RowReader::fieldCount() const { return int(live(d).columns.size()); }
@@ -227,7 +252,12 @@ StoredField RowReader::stored(int index) const
 {
     const Impl &r = live(d);
     r.checkIndex(index);
-    sqlite3_stmt *s = r.row().get();
+    if (r.rows) {
+        if (!r.onRow)
+            raiseNoCurrent();
+        return pg::storedField(*r.rows, r.row, index);
+    }
+    sqlite3_stmt *s = r.current().get();
     StoredField f;
     switch (sqlite3_column_type(s, index)) {
     case SQLITE_INTEGER:
@@ -260,7 +290,12 @@ QVariant RowReader::value(int index) const
 {
     const Impl &r = live(d);
     r.checkIndex(index);
-    return fromStored(r.row().column(index), r.columns[size_t(index)]);
+    if (r.rows) {
+        if (!r.onRow)
+            raiseNoCurrent();
+        return fromStored(pg::storedValue(*r.rows, r.row, index), r.columns[size_t(index)]);
+    }
+    return fromStored(r.current().column(index), r.columns[size_t(index)]);
 }
 
 void RowReader::close()
@@ -269,6 +304,6 @@ void RowReader::close()
         d->finish();
 }
 
-bool RowReader::isOpen() const { return d && d->conn; }
+bool RowReader::isOpen() const { return d && (d->conn || d->server); }
 
 } // namespace nv::db

@@ -22,6 +22,9 @@ namespace sqlite {
 struct Connection;
 class Statement;
 } // namespace sqlite
+namespace pg {
+struct Connection;
+}
 
 // One field of the current row as the file stores it. `text` stays valid
 // until the reader moves on.
@@ -61,6 +64,8 @@ public:
 private:
     friend class Database;
     static RowReader open(std::shared_ptr<sqlite::Connection> conn, const QString &jetSelect);
+    // On a server the rows come whole, so a second pass reads the same ones.
+    static RowReader openOnServer(std::shared_ptr<pg::Connection> conn, const QString &jetSelect);
     std::unique_ptr<Impl> d;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/LocalDb.h"
 
 #include "Caught.h"
+#include "LogServer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace nv;
@@ -42,7 +44,10 @@ void addItem(Recordset &rs, int code, int ref, const QString &name = QString())
     rs.update();
 }
 
-class Engine : public ::testing::Test {
+// Every case runs on the log in a file and on the log on a server.
+enum class Kind { File, Server };
+
+class Engine : public ::testing::TestWithParam<Kind> {
 protected:
     // A small log: one table with every type, keyed by an auto-increment
     // field, with a unique text index.
@@ -59,9 +64,22 @@ protected:
         return db;
     }
 
+    bool onServer() const { return GetParam() == Kind::Server; }
+    // The engine's own words for a name it does not know.
+    const char *unknownName() const { return onServer() ? "does not exist" : "no such column"; }
+
     QTemporaryDir dir;
-    QString path = dir.path() + QStringLiteral("/log.ndb");
+    std::unique_ptr<test::LogServer> server = onServer() ? std::make_unique<test::LogServer>() : nullptr;
+    QString path = server ? server->location() : dir.path() + QStringLiteral("/log.ndb");
 };
+
+std::string kindName(const ::testing::TestParamInfo<Kind> &info)
+{
+    return info.param == Kind::File ? "File" : "Server";
+}
+
+// Cases of the file alone (its errors, its collator version).
+class FileLog : public Engine {};
 
 // The small log made, with its table open for writing.
 class Items : public Engine {
@@ -73,7 +91,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Files
 
-TEST_F(Engine, CreateOpenAndTheFileErrors)
+TEST_P(FileLog, CreateOpenAndTheFileErrors)
 {
     ASSERT_TRUE(dir.isValid());
     {
@@ -112,7 +130,7 @@ TEST_F(Engine, CreateOpenAndTheFileErrors)
 // ---------------------------------------------------------------------------
 // Schema
 
-TEST_F(Items, SchemaReadsBackAsDefined)
+TEST_P(Items, SchemaReadsBackAsDefined)
 {
     const QList<FieldDef> f = db.fields("TITEMS");
     ASSERT_EQ(f.size(), 7);
@@ -141,7 +159,7 @@ TEST_F(Items, SchemaReadsBackAsDefined)
     EXPECT_EQ(shown(db.indexes("tItems")), "PrimaryKey:ID primary unique | ByName:Name unique");
 }
 
-TEST_F(Items, AlreadyExistsIsToldApartFromOtherFailures)
+TEST_P(Items, AlreadyExistsIsToldApartFromOtherFailures)
 {
     EXPECT_EQ(errorText([&] { db.appendTable(TableDef{"TITEMS", {field("X", FieldType::Long)}}); }),
               "Table 'TITEMS' already exists.");
@@ -160,7 +178,7 @@ TEST_F(Items, AlreadyExistsIsToldApartFromOtherFailures)
 // ---------------------------------------------------------------------------
 // Text order
 
-TEST_F(Items, TextSortsInHebrewOrderAndIgnoresCase)
+TEST_P(Items, TextSortsInHebrewOrderAndIgnoresCase)
 {
     const QStringList words = {"Zebra", "תמר", "גמל", "אבא", "apple", "שלום", "בית", "מים", "דג"};
     for (int i = 1; i <= words.size(); ++i)
@@ -186,7 +204,7 @@ TEST_F(Items, TextSortsInHebrewOrderAndIgnoresCase)
 // ---------------------------------------------------------------------------
 // Values
 
-TEST_F(Items, ValuesReadBackByFieldType)
+TEST_P(Items, ValuesReadBackByFieldType)
 {
     rs.addNew();
     rs.setValue("Code", 7);
@@ -215,7 +233,7 @@ TEST_F(Items, ValuesReadBackByFieldType)
     EXPECT_EQ(raw.value("T").toString(), "2006-02-28 13:05:00");
 }
 
-TEST_F(Items, ValuesThatDoNotFitAreRefused)
+TEST_P(Items, ValuesThatDoNotFitAreRefused)
 {
     rs.addNew();
     const struct { const char *name; QVariant value; int error; } misfits[] = {
@@ -243,7 +261,7 @@ TEST_F(Items, ValuesThatDoNotFitAreRefused)
 // ---------------------------------------------------------------------------
 // Walking
 
-TEST_F(Items, WalkingRowsInQueryOrder)
+TEST_P(Items, WalkingRowsInQueryOrder)
 {
     EXPECT_TRUE(rs.eof());
     EXPECT_TRUE(rs.bof());
@@ -280,7 +298,7 @@ TEST_F(Items, WalkingRowsInQueryOrder)
 // ---------------------------------------------------------------------------
 // Writing rows
 
-TEST_F(Items, EditWritesExactlyTheCurrentRow)
+TEST_P(Items, EditWritesExactlyTheCurrentRow)
 {
     // Twin rows: nothing but the row's own identity tells them apart.
     addItem(rs, 8, 1234);
@@ -311,7 +329,7 @@ TEST_F(Items, EditWritesExactlyTheCurrentRow)
     EXPECT_EQ(db.openRecordset("SELECT Ref FROM tItems WHERE Ref IN (5, 6)").recordCount(), 0);
 }
 
-TEST_F(Items, AddedRowsJoinTheSetWithTheirKey)
+TEST_P(Items, AddedRowsJoinTheSetWithTheirKey)
 {
     rs = db.openRecordset("SELECT * FROM tItems WHERE Code > 0");
     addItem(rs, 1, 10, "one");
@@ -325,7 +343,7 @@ TEST_F(Items, AddedRowsJoinTheSetWithTheirKey)
     EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), err::FieldNotUpdatable);
 }
 
-TEST_F(Items, DeletedRowHasNoValuesUntilTheCursorMoves)
+TEST_P(Items, DeletedRowHasNoValuesUntilTheCursorMoves)
 {
     for (int i = 1; i <= 3; ++i)
         addItem(rs, i, i);
@@ -343,7 +361,7 @@ TEST_F(Items, DeletedRowHasNoValuesUntilTheCursorMoves)
     EXPECT_EQ(db.openRecordset("tItems").recordCount(), 1);
 }
 
-TEST_F(Items, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
+TEST_P(Items, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
 {
     addItem(rs, 1, 1, "same");
     rs.addNew();
@@ -359,7 +377,7 @@ TEST_F(Items, DuplicateKeyLeavesTheRowUnsavedAndTheSetUsable)
     EXPECT_EQ(errorNumber([&] { db.execute("INSERT INTO tItems (ID, Name) VALUES (1, 'x')"); }), err::DuplicateKey);
 }
 
-TEST_F(Items, ReadOnlySetsRefuseWrites)
+TEST_P(Items, ReadOnlySetsRefuseWrites)
 {
     addItem(rs, 1, 1, "a");
     const std::pair<const char *, RecordsetType> sources[] = {
@@ -390,7 +408,7 @@ TEST_F(Items, ReadOnlySetsRefuseWrites)
 // ---------------------------------------------------------------------------
 // Finding
 
-TEST_F(Items, FindWalksMatchesInSetOrder)
+TEST_P(Items, FindWalksMatchesInSetOrder)
 {
     addItem(rs, 8, 1234, "Alpha");
     addItem(rs, 8, 1235, "beta");
@@ -412,13 +430,13 @@ TEST_F(Items, FindWalksMatchesInSetOrder)
     EXPECT_EQ(rs.value("Name").toString(), "gamma");
 
     const QString bad = errorText([&] { rs.findFirst("Nosuch = 1"); });
-    EXPECT_TRUE(bad.contains("no such column")) << bad.toStdString();
+    EXPECT_TRUE(bad.contains(unknownName())) << bad.toStdString();
 }
 
 // ---------------------------------------------------------------------------
 // Statements and transactions
 
-TEST_F(Items, ExecuteReportsRowsAndRefusesHiddenStatements)
+TEST_P(Items, ExecuteReportsRowsAndRefusesHiddenStatements)
 {
     for (int i = 1; i <= 4; ++i)
         addItem(rs, i, i);
@@ -436,7 +454,7 @@ TEST_F(Items, ExecuteReportsRowsAndRefusesHiddenStatements)
     EXPECT_EQ(errorNumber([&] { db.execute("UPDATE tItems SET Ref = ?"); }), err::TooFewParameters);
 }
 
-TEST_F(Engine, TransactionsAndASecondDeskThatWaits)
+TEST_P(Engine, TransactionsAndASecondDeskThatWaits)
 {
     makeLog().close();
     Database writer = Database::open(path);
@@ -458,7 +476,7 @@ TEST_F(Engine, TransactionsAndASecondDeskThatWaits)
     EXPECT_EQ(other.openRecordset("tItems").recordCount(), 2);
 }
 
-TEST_F(Engine, RecordsetOutlivesItsDatabase)
+TEST_P(Engine, RecordsetOutlivesItsDatabase)
 {
     Recordset rs;
     EXPECT_FALSE(rs.isOpen());
@@ -479,11 +497,15 @@ TEST_F(Engine, RecordsetOutlivesItsDatabase)
     EXPECT_EQ(Database::open(path).openRecordset("SELECT * FROM tItems WHERE Ref = 9").recordCount(), 1);
 }
 
-TEST_F(Engine, AFileIndexedUnderAnotherCollatorIsReindexed)
+TEST_P(FileLog, AFileIndexedUnderAnotherCollatorIsReindexed)
 {
     makeLog().execute("PRAGMA user_version = 0");
     Database db = Database::open(path);
     EXPECT_NE(db.openRecordset("PRAGMA user_version", RecordsetType::Snapshot).value(0).toLongLong(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Engine, ::testing::Values(Kind::File, Kind::Server), kindName);
+INSTANTIATE_TEST_SUITE_P(Both, Items, ::testing::Values(Kind::File, Kind::Server), kindName);
+INSTANTIATE_TEST_SUITE_P(Only, FileLog, ::testing::Values(Kind::File), kindName);
 
 } // namespace

@@ -1,0 +1,243 @@
+#include "platform/PgConnection.h"
+
+#include "platform/LogLocation.h"
+#include "platform/SqliteValues.h"
+
+#include <libpq-fe.h>
+
+#include <utility>
+
+namespace nv::db::pg {
+
+namespace {
+
+const QString DuplicateText = QStringLiteral(
+    "The changes you requested to the table were not successful because they would create "
+    "duplicate values in the index, primary key, or relationship. Change the data in the field "
+    "or fields that contain duplicate data, remove the index, or redefine the index to permit "
+    "duplicate entries and try again.");
+
+[[noreturn]] void raiseUnreachable(const QString &shown, const char *why)
+{
+    QString reason = QString::fromUtf8(why).trimmed();
+    throw Error(err::ServerUnreachable,
+                QStringLiteral("לא ניתן להתחבר לשרת יומן המשלוחים %1.").arg(shown)
+                    + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+}
+
+QString sqlState(PGresult *r)
+{
+    const char *s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? QString::fromLatin1(s) : QString();
+}
+
+[[noreturn]] void raiseFailure(Connection &c, PGresult *r)
+{
+    if (PQstatus(c.conn) == CONNECTION_BAD)
+        raiseUnreachable(c.shown, PQerrorMessage(c.conn));
+    const QString state = sqlState(r);
+    if (state == QLatin1String("23505"))
+        throw Error(err::DuplicateKey, DuplicateText);
+    if (state == QLatin1String("22001"))
+        throw Error(err::FieldTooSmall,
+                    QStringLiteral("The field is too small to accept the amount of data you "
+                                   "attempted to add. Try inserting or pasting less data."));
+    const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(c.conn)).trimmed();
+    if (state == QLatin1String("42P07"))
+        throw Error(err::TableExists, text);
+    if (state == QLatin1String("42701"))
+        throw Error(err::FieldAlreadyDefined, text);
+    throw Error(err::EngineFailure, text);
+}
+
+QByteArray storedText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    return v.toString().toUtf8();
+}
+
+FieldDef fieldOf(const QString &name, const QString &type, int length, bool identity)
+{
+    FieldDef f;
+    f.name = name;
+    if (type == QLatin1String("boolean"))
+        f.type = FieldType::Boolean;
+    else if (type == QLatin1String("smallint"))
+        f.type = FieldType::Integer;
+    else if (type == QLatin1String("integer") || type == QLatin1String("bigint"))
+        f.type = FieldType::Long;
+    else if (type == QLatin1String("double precision") || type == QLatin1String("real"))
+        f.type = FieldType::Double;
+    else if (type.startsWith(QLatin1String("timestamp")) || type == QLatin1String("date"))
+        f.type = FieldType::Date;
+    else
+        f.type = FieldType::Text;
+    f.size = f.type == FieldType::Text ? (length > 0 ? length : 255) : 0;
+    f.autoIncrement = identity;
+    return f;
+}
+
+} // namespace
+
+Result &Result::operator=(Result &&o) noexcept
+{
+    std::swap(r_, o.r_);
+    return *this;
+}
+Result::~Result() { PQclear(r_); }
+int Result::rows() const { return PQntuples(r_); }
+int Result::columns() const { return PQnfields(r_); }
+bool Result::isNull(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+QByteArrayView Result::bytes(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+}
+QString Result::text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
+unsigned Result::type(int column) const { return PQftype(r_, column); }
+unsigned Result::table(int column) const { return PQftable(r_, column); }
+int Result::tableColumn(int column) const { return PQftablecol(r_, column); }
+QString Result::name(int column) const { return QString::fromUtf8(PQfname(r_, column)); }
+bool Result::hasRows() const { return PQresultStatus(r_) == PGRES_TUPLES_OK; }
+int Result::affected() const { return QByteArray(PQcmdTuples(r_)).toInt(); }
+
+const FieldDef *TableInfo::field(int number) const
+{
+    const qsizetype i = numbers.indexOf(number);
+    return i < 0 ? nullptr : &fields[i];
+}
+
+Connection::~Connection() { PQfinish(conn); }
+
+bool Connection::inTransaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+
+Result Connection::direct(const QString &sql, const QList<QVariant> &values)
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char *> params;
+    texts.reserve(size_t(values.size()));
+    for (const QVariant &v : values) {
+        if (v.isNull() || !v.isValid()) {
+            params.push_back(nullptr);
+            continue;
+        }
+        texts.push_back(storedText(v));
+        params.push_back(texts.back().constData());
+    }
+    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(params.size()), nullptr,
+                          params.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        raiseFailure(*this, r.get());
+    return r;
+}
+
+Result Connection::run(const QString &sql, const QList<QVariant> &values)
+{
+    if (!inTransaction())
+        return direct(sql, values);
+    // The server gives up a whole transaction on one failed statement; the
+    // desk's callers, like the file engine, go on after a refused row.
+    direct(QStringLiteral("SAVEPOINT nv_statement"), {});
+    try {
+        Result r = direct(sql, values);
+        direct(QStringLiteral("RELEASE SAVEPOINT nv_statement"), {});
+        return r;
+    } catch (...) {
+        if (PQstatus(conn) == CONNECTION_OK)
+            PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT nv_statement; RELEASE SAVEPOINT nv_statement"));
+        throw;
+    }
+}
+
+Result Connection::runJet(const QString &jet)
+{
+    try {
+        return run(translate(jet));
+    } catch (const Error &e) {
+        if (e.number() != err::EngineFailure)
+            throw;
+        const NameMap before = names;
+        readSchema();
+        if (names == before)
+            throw;
+    }
+    return run(translate(jet));
+}
+
+void Connection::readSchema()
+{
+    // Only the log's own schema: other tables of the database stay unseen.
+    Result r = direct(QStringLiteral(
+        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, NULL), "
+        "CASE WHEN a.atttypmod > 4 AND a.atttypid = 1043 THEN a.atttypmod - 4 ELSE 0 END, "
+        "a.attidentity <> '' "
+        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v', 'p') "
+        "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum"), {});
+    tables.clear();
+    names.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        const unsigned tableOid = r.text(i, 0).toUInt();
+        if (tables.empty() || tables.back().oid != tableOid) {
+            tables.push_back(TableInfo{tableOid, r.text(i, 1), {}, {}, -1});
+            names.insert(tables.back().name.toLower(), tables.back().name);
+        }
+        TableInfo &t = tables.back();
+        const bool identity = r.text(i, 6) == QLatin1String("t");
+        if (identity)
+            t.identity = int(t.fields.size());
+        t.fields << fieldOf(r.text(i, 3), r.text(i, 4), r.text(i, 5).toInt(), identity);
+        t.numbers << r.text(i, 2).toInt();
+        names.insert(t.fields.last().name.toLower(), t.fields.last().name);
+    }
+}
+
+const TableInfo *Connection::table(const QString &name) const
+{
+    for (const TableInfo &t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const TableInfo *Connection::tableByOid(unsigned tableOid) const
+{
+    for (const TableInfo &t : tables)
+        if (t.oid == tableOid)
+            return &t;
+    return nullptr;
+}
+
+std::shared_ptr<Connection> connect(const QString &location)
+{
+    auto c = std::make_shared<Connection>();
+    c->shown = displayLocation(location);
+    // The location's own settings come last and win; a server that does not
+    // answer is given up after a while instead of hanging the desk.
+    const QByteArray dbname = location.trimmed().toUtf8();
+    const char *keys[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
+    const char *values[] = {"10", "UTF8", dbname.constData(), nullptr};
+    c->conn = PQconnectdbParams(keys, values, 1);
+    if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
+        raiseUnreachable(c->shown, c->conn ? PQerrorMessage(c->conn) : "");
+    PQclear(PQexec(c->conn, "SET DateStyle TO ISO, MDY"));
+    c->readSchema();
+    return c;
+}
+
+void ensureCollation(Connection &c)
+{
+    try {
+        c.run(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, "
+                             "locale = 'he-IL-u-ks-level2', deterministic = false)")
+                  .arg(TextCollation));
+    } catch (const Error &e) {
+        // Two desks defining it at once: the other one's is as good.
+        if (e.number() != err::DuplicateKey)
+            throw;
+    }
+}
+
+} // namespace nv::db::pg
