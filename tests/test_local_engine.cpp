@@ -476,6 +476,32 @@ TEST_P(Engine, TransactionsAndASecondDeskThatWaits)
     EXPECT_EQ(other.openRecordset("tItems").recordCount(), 2);
 }
 
+// Numbering as the desk does it: read the highest number, write the next,
+// inside one transaction. Two desks at once never issue the same number.
+TEST_P(Engine, NumberingInTransactionsOfTwoDesksNeverRepeats)
+{
+    makeLog().close();
+    const auto desk = [&] {
+        Database db = Database::open(path);
+        for (int i = 0; i < 15; ++i) {
+            db.beginTrans();
+            const int next =
+                db.openRecordset("Select Max(Ref) As MaxNum From tItems", RecordsetType::Snapshot).value("MaxNum").toInt() + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            db.execute(QStringLiteral("INSERT INTO tItems (Ref) VALUES (%1)").arg(next));
+            db.commitTrans();
+        }
+    };
+    std::thread other([&] { EXPECT_NO_THROW(desk()); });
+    EXPECT_NO_THROW(desk());
+    other.join();
+    Recordset all = Database::open(path).openRecordset(
+        "SELECT Count(*) AS N, Count(DISTINCT Ref) AS Numbers, Max(Ref) AS Top FROM tItems", RecordsetType::Snapshot);
+    EXPECT_EQ(all.value("N").toInt(), 30);
+    EXPECT_EQ(all.value("Numbers").toInt(), 30);
+    EXPECT_EQ(all.value("Top").toInt(), 30);
+}
+
 TEST_P(Engine, RecordsetOutlivesItsDatabase)
 {
     Recordset rs;
@@ -502,6 +528,19 @@ TEST_P(FileLog, AFileIndexedUnderAnotherCollatorIsReindexed)
     makeLog().execute("PRAGMA user_version = 0");
     Database db = Database::open(path);
     EXPECT_NE(db.openRecordset("PRAGMA user_version", RecordsetType::Snapshot).value(0).toLongLong(), 0);
+}
+
+// A server that does not answer is named in the message, without the
+// password, and never passes for an empty log.
+TEST(ServerLog, AnUnreachableServerIsNamedWithoutItsPassword)
+{
+    for (const char *location : {"postgresql://sa:secret@127.0.0.1:1/nvlog",
+                                 "host=127.0.0.1 port=1 user=sa password=secret dbname=nvlog"}) {
+        const Error e = caught([&] { Database::open(location); });
+        EXPECT_EQ(e.number(), err::ServerUnreachable) << location;
+        EXPECT_TRUE(e.description().contains("sa@127.0.0.1:1/nvlog")) << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains("secret")) << location;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Engine, ::testing::Values(Kind::File, Kind::Server), kindName);
