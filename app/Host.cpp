@@ -2,6 +2,7 @@
 
 #include "app/Members.h"
 #include "common/Error.h"
+#include "localdb/LogCopy.h"
 #include "platform/SettingsStore.h"
 #include "shell/Card.h"
 #include "shell/ScriptedSeam.h"
@@ -33,6 +34,8 @@ int usage(const QString &why)
         "       nvship demo [--out DIR] [--smtp HOST[:PORT]]\n"
         "                                              run the day on the demo data\n"
         "       nvship members                         list the public members\n"
+        "       nvship log copy FROM TO                copy a shipping log (folder, file\n"
+        "                                              or server) into an empty one\n"
         "OPTIONS: --set NAME=VALUE  --print NAME  --answer yes|no  --choose PATH"));
     return 2;
 }
@@ -182,6 +185,22 @@ std::unique_ptr<QMainWindow> createDeskWindow(CardServices services)
     return window;
 }
 
+// Moving a log is a job for whoever looks after the desks, from a shell;
+// its result is one line either way.
+int runLogCopy(const QStringList &args)
+{
+    if (args.value(2) != QLatin1String("copy") || args.size() != 5)
+        return usage(QStringLiteral("log takes: copy FROM TO"));
+    try {
+        const localdb::CopyCount n = localdb::CopyLog(args.at(3), args.at(4));
+        printLine(stdout, QStringLiteral("הועתקו %1 משלחים ו-%2 מסמכים").arg(n.carriers).arg(n.documents));
+        return 0;
+    } catch (const Error &e) {
+        printLine(stderr, QStringLiteral("nvship: ") + e.description());
+        return 1;
+    }
+}
+
 int runHost(const QStringList &args)
 {
     const QString verb = args.value(1);
@@ -194,6 +213,8 @@ int runHost(const QStringList &args)
         return runHeadless(args);
     if (verb == QLatin1String("demo"))
         return runDemo(args);
+    if (verb == QLatin1String("log"))
+        return runLogCopy(args);
     if (verb == QLatin1String("members")) {
         for (const MemberCall &m : Members())
             printLine(stdout, m.name + (m.usage.isEmpty() ? QString() : QLatin1Char(' ') + m.usage));

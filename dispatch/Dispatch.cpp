@@ -2,7 +2,7 @@
 
 #include "common/DateText.h"
 #include "common/FieldHelpers.h"
-#include "platform/FileSystem.h"
+#include "localdb/LogFile.h"
 #include "platform/LocalDb.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ QStringList keyLists(const QList<qint32> &docIds)
 
 Error LogWriteError(const QString &logPath, const Error &why)
 {
-    return Error(why.number(), QStringLiteral("לא ניתן לרשום ביומן המשלוחים %1: %2").arg(fs::nativePath(logPath), why.description()));
+    return Error(why.number(), QStringLiteral("לא ניתן לרשום ביומן המשלוחים %1: %2").arg(localdb::LogName(logPath), why.description()));
 }
 
 PendingMarks::PendingMarks(const QString &logPath, qint32 fileNum, const QList<qint32> &docIds, const QDate &day)

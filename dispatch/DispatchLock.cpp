@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "dispatch/Dispatch.h"
-#include "platform/FileSystem.h"
+#include "localdb/LogFile.h"
 #include "platform/LocalDb.h"
 #include "platform/Transaction.h"
 #include "platform/Process.h"
@@ -44,9 +44,12 @@ db::TableDef lockTable()
     return t;
 }
 
-// Logs made before the lock existed get its table the first time.
+// Logs made before the lock existed get its table the first time. Looked
+// for first: a server spoils the whole transaction on a refused statement.
 void ensureLockTable(db::Database &d)
 {
+    if (d.tableNames().contains(LockTable, Qt::CaseInsensitive))
+        return;
     try {
         d.appendTable(lockTable());
     } catch (const Error &e) {
@@ -54,8 +57,6 @@ void ensureLockTable(db::Database &d)
             throw;
     }
 }
-
-
 
 // A holder on this machine is alive exactly while its process runs; one on
 // another machine while it keeps beating.
@@ -78,7 +79,7 @@ Error heldBy(const QString &logPath, const db::Recordset &r)
     return Error(err::PermissionDenied,
                  QStringLiteral("בניית הקבצים להעברה כבר פועלת ביומן המשלוחים %1 בעמדה %2 מאז %3. "
                                 "לא נבנו ולא נשלחו קבצים; יש לנסות שוב לאחר שתסתיים.")
-                     .arg(fs::nativePath(logPath), r.value(QStringLiteral("Desk")).toString(),
+                     .arg(localdb::LogName(logPath), r.value(QStringLiteral("Desk")).toString(),
                           r.value(QStringLiteral("Started")).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
 }
 

@@ -6,6 +6,7 @@
 #include "localdb/Schema.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
+#include "platform/LogLocation.h"
 #include "platform/Transaction.h"
 
 #include <QFileInfo>
@@ -59,6 +60,29 @@ void buildSchemaInEmptyFile(const QString &path)
     }
 }
 
+bool holdsLogTables(const db::Database &d)
+{
+    const QStringList tables = d.tableNames();
+    return tables.contains(QStringLiteral("tDocs"), Qt::CaseInsensitive)
+        && tables.contains(QStringLiteral("tCarrier"), Qt::CaseInsensitive);
+}
+
+// A server log is a database someone made for it; the desk adds its tables
+// when they are missing. The write lock of the transaction makes two desks
+// doing it at once end with one log: the second finds the first's tables.
+void defineTablesOnServer(const QString &location)
+{
+    db::Database d = db::Database::open(location);
+    if (holdsLogTables(d))
+        return;
+    db::Transaction tx(d);
+    const QStringList tables = d.tableNames();
+    if (!tables.contains(QStringLiteral("tDocs"), Qt::CaseInsensitive)
+        && !tables.contains(QStringLiteral("tCarrier"), Qt::CaseInsensitive))
+        defineTables(d);
+    tx.commit();
+}
+
 bool isAlreadyThere(const Error &e)
 {
     return e.number() == err::FieldAlreadyDefined || e.number() == err::TableExists;
@@ -74,12 +98,33 @@ void RequireLog(const QString &path)
         if (!tables.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
             throw Error(err::ItemNotFound, QStringLiteral("הקובץ %1 אינו יומן משלוחים: אין בו הטבלה %2. הקובץ לא שונה; "
                                                           "יש לבחור ביומן המשלוחים מחיצה אחרת")
-                                               .arg(fs::nativePath(path), QString::fromLatin1(name)));
+                                               .arg(LogName(path), QString::fromLatin1(name)));
+}
+
+QString LogName(const QString &path)
+{
+    return db::isServerLocation(path) ? db::displayLocation(path) : fs::nativePath(path);
+}
+
+bool LogExists(const QString &path)
+{
+    // Whether a server answers is for opening it to say, in its own words.
+    return db::isServerLocation(path) || fs::fileExists(path);
 }
 
 QString CheckCreateDB(const QString &folder, UiSeam &ui)
 {
     const QString path = logPathFor(folder);
+    if (db::isServerLocation(path)) {
+        try {
+            defineTablesOnServer(path);
+            RequireLog(path);
+            return path;
+        } catch (const Error &e) {
+            showFault(ui, clerkText(failure::LogBook, e));
+            return QString();
+        }
+    }
     if (fs::fileExists(path)) {
         try {
             if (isEmptyFile(path))
@@ -108,7 +153,7 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui)
 
 QString UpgradeDB(const QString &path, UiSeam &ui)
 {
-    if (!fs::fileExists(path)) {
+    if (!LogExists(path)) {
         ui.msgBox(QStringLiteral("בסיס הנתונים אינו נמצא"), mb::OKOnly | mb::Critical, title::Notice);
         return QString();
     }
@@ -130,7 +175,8 @@ QString UpgradeDB(const QString &path, UiSeam &ui)
             try {
                 d.appendIndex(QStringLiteral("tDocs"), index);
             } catch (const Error &e) {
-                if (e.number() != err::IndexExists)
+                // A server names an index taken by any relation as taken.
+                if (e.number() != err::IndexExists && e.number() != err::TableExists)
                     throw;
             }
         }
@@ -156,7 +202,7 @@ QString CleanLogStatement(const QString &fromRef, const QString &toRef)
 void CleanLog(const QString &folder, const QString &fromRef, const QString &toRef, UiSeam &ui)
 {
     const QString path = logPathFor(folder);
-    if (!fs::fileExists(path)) {
+    if (!LogExists(path)) {
         ui.msgBox(QStringLiteral("לא נמצא יומן העברות"), mb::OKOnly | mb::Critical, title::Notice);
         return;
     }

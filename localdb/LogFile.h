@@ -18,6 +18,14 @@ QString CheckCreateDB(const QString &folder, UiSeam &ui);
 // not a shipping log: another program's database, or no database at all.
 void RequireLog(const QString &path);
 
+// Whether the log is there to open: a file that exists, or any server
+// location (a server that does not answer says so when it is opened).
+bool LogExists(const QString &path);
+
+// The log as messages name it: a file by its path, a server without its
+// password.
+QString LogName(const QString &path);
+
 // Brings the file up to the current schema (City, IsDefault); the same path,
 // or empty text when the file is missing or the upgrade failed (reported).
 QString UpgradeDB(const QString &path, UiSeam &ui);

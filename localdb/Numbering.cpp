@@ -2,7 +2,7 @@
 
 #include "common/FieldHelpers.h"
 #include "common/Titles.h"
-#include "platform/FileSystem.h"
+#include "localdb/LogFile.h"
 #include "platform/LocalDb.h"
 #include "platform/Transaction.h"
 
@@ -102,7 +102,7 @@ void requireRangeStart(double first, qint16 carrier, const QString &name, const 
 
 qint16 GetDefaultCarrier(const QString &logPath, UiSeam &ui)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return 0;
     Database d = Database::open(logPath);
     Recordset r = d.openRecordset(QStringLiteral("Select TrnspCode From tCarrier Where IsDefault"), RecordsetType::Snapshot);
@@ -115,7 +115,7 @@ qint16 GetDefaultCarrier(const QString &logPath, UiSeam &ui)
 
 bool HasDocument(const QString &logPath, const QString &ref1, qint16 docType)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return false;
     RequireDocumentNumber(ref1);
     Database d = Database::open(logPath);
@@ -126,7 +126,7 @@ bool HasDocument(const QString &logPath, const QString &ref1, qint16 docType)
 
 void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, UiSeam &ui)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return;
     RequireDocumentNumber(ref1);
     const QString w = documentCondition(ref1, docType);
@@ -187,7 +187,7 @@ void UpdateShipNum(const QString &logPath, const QString &ref1, qint16 docType, 
 
 double GetNewShipNum(const QString &logPath, double fromUPSNum)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return 0;
     Database d = Database::open(logPath);
     const double highest = highestIssued(d);
@@ -205,7 +205,7 @@ QString BuildInvFileName(const QString &invNum)
 
 qint32 GetNewFileNum(const QString &logPath, const QString &fromFileNum, qint16 trnspCode)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return 0;
     double start = 1;
     if (IsNumeric(fromFileNum)) {
@@ -230,7 +230,7 @@ qint32 GetNewFileNum(const QString &logPath, const QString &fromFileNum, qint16 
 
 void MarkDocumentsSent(const QString &logPath, qint32 fileNum, qint16 trnspCode, const FileFilter &filter)
 {
-    if (!fs::fileExists(logPath))
+    if (!LogExists(logPath))
         return;
     const QDate today = QDate::currentDate();
     Database d = Database::open(logPath);

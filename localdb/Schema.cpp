@@ -1,5 +1,7 @@
 #include "localdb/Schema.h"
 
+#include "platform/LogLocation.h"
+
 namespace nv::localdb {
 
 using db::FieldDef;
@@ -7,6 +9,9 @@ using db::FieldType;
 
 QString logPathFor(const QString &folder)
 {
+    // A server holds the log itself; the location is the log.
+    if (db::isServerLocation(folder))
+        return folder.trimmed();
     return folder + QLatin1Char('\\') + LogFileName;
 }
 

@@ -9,7 +9,8 @@ namespace nv::localdb {
 inline const QString LogFileName = QStringLiteral("nvship.ndb");
 
 // folder + "\" + "nvship.ndb": the separator is always inserted, exactly as
-// typed, so a folder ending in "\" gives a doubled one.
+// typed, so a folder ending in "\" gives a doubled one. A PostgreSQL server
+// location (platform/LogLocation.h) is the log itself and comes back as is.
 QString logPathFor(const QString &folder);
 
 // tDocs without City, tCarrier without IsDefault: what a new file starts with.

@@ -9,7 +9,6 @@
 #include "common/Titles.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
-#include "platform/FileSystem.h"
 #include "sbo/CarrierImport.h"
 #include "sbo/ConnString.h"
 #include "sbo/DocImport.h"
@@ -86,7 +85,7 @@ void Card::ShowTransButt_Click()
     }
     d_->panel.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
     const bool ready = InitSystem(true);
-    if (!fs::fileExists(d_->PermDBFile) || !ready) {
+    if (!localdb::LogExists(d_->PermDBFile) || !ready) {
         d_->ui->msgBox(QStringLiteral("הגדרות המערכת לא נמצאו. יש לבצע קודם איתחול מערכת"), mb::Critical, title::Notice);
         return;
     }
@@ -141,7 +140,7 @@ void Card::cmdReadTrnsp_Click()
 {
     d_->panel.Message1->setText(QStringLiteral("בודק מחיצות והגדרות"));
     const bool ready = InitSystem(false);
-    if (!fs::fileExists(d_->PermDBFile) || !ready)
+    if (!localdb::LogExists(d_->PermDBFile) || !ready)
         return;
     d_->panel.Message1->setText(QStringLiteral("סורק רשימת משלחים"));
     // A scan that failed has said why; it is not reported as finished.

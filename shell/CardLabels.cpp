@@ -13,8 +13,8 @@
 #include "labels/LabelStock.h"
 #include "labels/PrinterFunctions.h"
 #include "common/FieldHelpers.h"
+#include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
-#include "platform/FileSystem.h"
 #include "localdb/Schema.h"
 #include "platform/SettingsStore.h"
 #include "shell/ParamStore.h"
@@ -130,7 +130,7 @@ void Card::PrintButt_Click()
     // Labels of a document the log does not hold would be a blank page
     // passed off as ready. A number that is no plain number is the run's
     // own refusal to make.
-    if (settings.docType && IsWholeNumber(settings.reference.trimmed()) && fs::fileExists(d_->PermDBFile)
+    if (settings.docType && IsWholeNumber(settings.reference.trimmed()) && localdb::LogExists(d_->PermDBFile)
         && !documentFound(d_->PermDBFile, settings.reference, *settings.docType))
         return;
     labels::LabelRun(settings, *d_->ui, [this](const QString &text) { showStatus(text); }).run();
