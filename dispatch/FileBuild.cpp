@@ -45,13 +45,6 @@ SelectionParts selectionParts(qint16 trnspCode, const localdb::FileFilter &filte
     return p;
 }
 
-// The same documents in no order, for a count or a survey: no sort to pay.
-QString unorderedSQL(qint16 trnspCode, const localdb::FileFilter &filter, const QStringList &columns)
-{
-    const SelectionParts p = selectionParts(trnspCode, filter, columns);
-    return QStringLiteral("SELECT ") + p.list + p.fromWhere;
-}
-
 QString countSQL(qint16 trnspCode, const localdb::FileFilter &filter)
 {
     return QStringLiteral("SELECT Count(*) AS Documents") + selectionParts(trnspCode, filter, {}).fromWhere;
@@ -87,11 +80,12 @@ Field Row::field(const char *name) const
             return Field(rows_, index_[i].second, columns_[i]);
         }
     }
-    for (size_t i = 0; i < index_.size(); ++i)
-        if (index_[i].first == name || std::strcmp(index_[i].first, name) == 0) {
-            next_ = i + 1;
-            return Field(rows_, index_[i].second, columns_[i]);
-        }
+    for (int byText = 0; byText < 2; ++byText)
+        for (size_t i = 0; i < index_.size(); ++i)
+            if (index_[i].first == name || (byText && std::strcmp(index_[i].first, name) == 0)) {
+                next_ = i + 1;
+                return Field(rows_, index_[i].second, columns_[i]);
+            }
     const int column = rows_.fieldIndex(QString::fromLatin1(name));
     if (column < 0)
         rows_.column(column); // the engine's own "not found"
@@ -266,29 +260,20 @@ bool fifthRow(const BuildSteps &steps, qint32 written, qint64 documents)
     return steps.stopRequested && steps.stopRequested();
 }
 
-// The builder's survey over every document; the number of documents.
-qint64 surveyAll(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter, FileBuilder &builder,
-                 db::RowReader &rows, const Row &r)
-{
-    db::RowReader all = d.openReader(unorderedSQL(trnspCode, filter, builder.surveyColumns()));
-    const Row each(all);
-    qint64 documents = 0;
-    try {
-        for (; all.next(); ++documents)
-            builder.survey(each);
-    } catch (const Error &) {
-        do
-            builder.survey(r);
-        while (rows.next());
-        throw;
-    }
-    return documents;
-}
-
 qint64 countAll(db::Database &d, qint16 trnspCode, const localdb::FileFilter &filter)
 {
     db::RowReader count = d.openReader(countSQL(trnspCode, filter));
     return count.next() ? count.stored(0).integer : 0;
+}
+
+// The header again, now that the rows are counted, over the first one.
+void rewriteHeader(fs::PartFile &file, FileBuilder &builder, qsizetype headerSize)
+{
+    RowBytes header;
+    builder.header(header);
+    if (header.bytes().size() != headerSize)
+        throw Error(err::InternalError, QStringLiteral("the file's header changed its length"));
+    file.rewrite(0, header.bytes());
 }
 
 BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
@@ -304,16 +289,13 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
         res.outcome = Outcome::Empty;
         return res;
     }
-    qint64 documents = 0;
-    if (!builder.surveyColumns().isEmpty())
-        documents = surveyAll(d, trnspCode, filter, builder, rows, r);
-    else if (steps.progress)
-        documents = countAll(d, trnspCode, filter);
+    const qint64 documents = steps.progress ? countAll(d, trnspCode, filter) : 0;
 
     fs::PartFile file = fs::PartFile::beside(target);
     file.create();
     RowBytes out;
     builder.header(out);
+    const qsizetype headerSize = out.bytes().size();
     qint32 written = 0;
     do {
         if (builder.row(out, r)) {
@@ -333,6 +315,8 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
     d.close();
     builder.footer(out, written);
     file.write(out.bytes());
+    if (builder.headerHasTotals())
+        rewriteHeader(file, builder, headerSize);
     // On the disk before its documents can be marked as sent.
     file.commit(target);
     res.outcome = Outcome::Written;
@@ -341,8 +325,6 @@ BuildResult writeFile(const QString &target, const QString &dbFile, qint16 trnsp
 }
 
 } // namespace
-
-void FileBuilder::survey(const Row &) {}
 
 BuildResult BuildFile(const QString &target, const QString &dbFile, qint16 trnspCode, const localdb::FileFilter &filter,
                       FileBuilder &builder, const BuildSteps &steps)

@@ -115,20 +115,19 @@ DocKey KeyOf(const Row &r);
 // log, selects the carrier's documents, stops at an empty selection, stages
 // the file under a passing name, writes the header, every row (with the
 // progress and the stop request every fifth row written) and the footer,
-// and puts the file in place once it is whole. A builder supplies the bytes.
+// and puts the file in place once it is whole. A builder supplies the bytes;
+// an error it raises on a row ends the build with no file.
 class FileBuilder {
 public:
     virtual ~FileBuilder() = default;
     // The fields of tDocs the builder reads.
     virtual QStringList columns() const = 0;
-    // A builder that must know its totals before the file exists (the
-    // transfer file) names the fields it counts; survey() then sees every
-    // document of the selection first, in no particular order, and fails
-    // the build with no file begun for a document it cannot write. When one
-    // fails, the documents are shown to it again in file order, so the
-    // complaint names the first of the file.
-    virtual QStringList surveyColumns() const { return {}; }
-    virtual void survey(const Row &r);
+    // The file's first bytes. A builder whose header carries totals of the
+    // rows (the transfer file) answers true to headerHasTotals(): its
+    // header is asked for again once every row and the footer are written,
+    // and those bytes, of the same length, replace the first ones before
+    // the file is put in place. The rows are read once either way.
+    virtual bool headerHasTotals() const { return false; }
     virtual void header(RowBytes &out) = 0;
     // The current document's bytes; false when the builder writes nothing
     // for it (it is then not among the file's documents).

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace nv::dispatch {
 
@@ -167,19 +168,37 @@ bool documentStored(RowBytes &out, const RecordField &f, const Field &v)
     return false;
 }
 
-void documentField(RowBytes &out, const RecordField &f, const Row &r, const QString &runDate)
+void documentField(RowBytes &out, const RecordField &f, const Row &r)
 {
-    if (f.form == Form::Constant) {
-        out.fixed(QStringView(f.constant), f.width);
-        return;
-    }
-    if (f.form == Form::RunDate) {
-        out.fixed(runDate, f.width);
-        return;
-    }
     const Field v = r.field(f.field);
     if (!documentStored(out, f, v))
         documentValue(out, f, v.value());
+}
+
+// The document record as the file's run sees it: the fields read from the
+// log, and between them the bytes that are the same for every document (the
+// constants and the run date), encoded once for the whole file.
+struct RecordPiece {
+    const RecordField *field = nullptr; // null for `same`
+    QByteArray same;
+};
+
+std::vector<RecordPiece> recordPieces(const QString &runDate)
+{
+    std::vector<RecordPiece> pieces;
+    for (const RecordField &f : Document) {
+        if (f.form != Form::Constant && f.form != Form::RunDate) {
+            pieces.push_back({&f, {}});
+            continue;
+        }
+        if (pieces.empty() || pieces.back().field)
+            pieces.emplace_back();
+        RowBytes bytes;
+        bytes.setBreaks(RowBytes::Breaks::Mark);
+        bytes.fixed(f.form == Form::RunDate ? QStringView(runDate) : QStringView(f.constant), f.width);
+        pieces.back().same += bytes.bytes();
+    }
+    return pieces;
 }
 
 void frameRecord(RowBytes &out, char type, const QString &suppCode, qint32 fileNum, qint64 lines)
@@ -228,47 +247,52 @@ void parcelRecords(RowBytes &out, const Row &r, int packs)
     }
 }
 
+// The document's parcel count. A document without one cannot be written,
+// and one of fewer than one parcel would make the frame count lines the
+// file does not have: either fails the build.
+int parcelsOf(const Row &r)
+{
+    const Field packs = r.field("Packs");
+    qint64 n = 0;
+    if (packs.whole(n) && n >= 1 && n <= INT_MAX)
+        return int(n);
+    const QVariant v = packs.value();
+    if (IsNull(v))
+        throw Error(err::InvalidUseOfNull, QStringLiteral("למסמך %1 לא הוזן מספר חבילות").arg(NullToStr(r["Reference1"])));
+    if (v.toInt() < 1)
+        throw Error(err::InvalidPropertyValue,
+                    QStringLiteral("למסמך %1 מספר החבילות (%2) אינו מספר חיובי").arg(NullToStr(r["Reference1"]), NullToStr(v)));
+    return v.toInt();
+}
+
 class TransferFile : public FileBuilder {
 public:
     TransferFile(qint32 fileNum, const QString &suppCode, const QDate &day)
-        : fileNum_(fileNum), suppCode_(suppCode), runDate_(day.toString(QStringLiteral("dd/MM/yyyy")))
+        : fileNum_(fileNum), suppCode_(suppCode), pieces_(recordPieces(day.toString(QStringLiteral("dd/MM/yyyy"))))
     {
     }
 
     QStringList columns() const override { return TransferFileFields(); }
 
-    // The header counts the lines before any is written, so a document
-    // without a parcel count fails the build here, before the file exists.
-    QStringList surveyColumns() const override { return {QStringLiteral("Packs"), QStringLiteral("Reference1")}; }
-
-    void survey(const Row &r) override
-    {
-        {
-            const QVariant packs = r["Packs"];
-            if (IsNull(packs))
-                throw Error(err::InvalidUseOfNull,
-                            QStringLiteral("למסמך %1 לא הוזן מספר חבילות").arg(NullToStr(r["Reference1"])));
-            // Each document is at least one parcel record; fewer would make
-            // the frame count lines the file does not have.
-            if (packs.toInt() < 1)
-                throw Error(err::InvalidPropertyValue, QStringLiteral("למסמך %1 מספר החבילות (%2) אינו מספר חיובי")
-                                                           .arg(NullToStr(r["Reference1"]), NullToStr(packs)));
-            parcels_ += packs.toInt();
-        }
-    }
+    // The frame counts the file's lines, known only once every document is
+    // written: the header is written again then, over the first.
+    bool headerHasTotals() const override { return true; }
 
     void header(RowBytes &out) override { frameRecord(out, '0', suppCode_, fileNum_, parcels_ + 2); }
 
     bool row(RowBytes &out, const Row &r) override
     {
+        const int packs = parcelsOf(r);
+        parcels_ += packs;
         out.setBreaks(RowBytes::Breaks::Mark);
-        for (const RecordField &f : Document)
-            documentField(out, f, r, runDate_);
+        for (const RecordPiece &p : pieces_)
+            if (p.field)
+                documentField(out, *p.field, r);
+            else
+                out.raw(p.same);
         out.setBreaks(RowBytes::Breaks::Keep);
         out.eol();
-        const Field packs = r.field("Packs");
-        qint64 n = 0;
-        parcelRecords(out, r, packs.whole(n) && n >= INT_MIN && n <= INT_MAX ? int(n) : packs.value().toInt());
+        parcelRecords(out, r, packs);
         return true;
     }
 
@@ -277,7 +301,7 @@ public:
 private:
     qint32 fileNum_;
     QString suppCode_;
-    QString runDate_;
+    std::vector<RecordPiece> pieces_;
     qint64 parcels_ = 0;
 };
 

@@ -48,18 +48,38 @@ void PartFile::create()
 
 void PartFile::write(const char *bytes, qsizetype size)
 {
+    // A large piece goes straight out: copying it into the buffer first
+    // gains nothing.
+    if (pending_.isEmpty() && size >= FlushAt) {
+        writeOut(bytes, size);
+        return;
+    }
     pending_.append(bytes, size);
     if (pending_.size() >= FlushAt)
         flush();
 }
 
+void PartFile::rewrite(qint64 at, const QByteArray &bytes)
+{
+    flush();
+    writeOut(bytes.constData(), bytes.size(), at);
+}
+
 void PartFile::flush()
+{
+    writeOut(pending_.constData(), pending_.size());
+    pending_.clear();
+}
+
+// All of `bytes`, at the end of what was written, or from `at` on.
+void PartFile::writeOut(const char *bytes, qsizetype size, qint64 at)
 {
     if (fd_ < 0)
         throw Error(err::BadFileNameOrNumber, QStringLiteral("Bad file name or number"));
     qsizetype done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.constData() + done, size_t(pending_.size() - done));
+    while (done < size) {
+        const size_t rest = size_t(size - done);
+        const ssize_t n = at < 0 ? ::write(fd_, bytes + done, rest) : ::pwrite(fd_, bytes + done, rest, off_t(at + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -68,7 +88,6 @@ void PartFile::flush()
         }
         done += n;
     }
-    pending_.clear();
 }
 
 void PartFile::closeFile()

@@ -33,6 +33,10 @@ public:
     // Bytes gathered in large pieces and written when enough have come.
     void write(const char *bytes, qsizetype size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    // Writes `bytes` over what was written from byte `at` on, leaving where
+    // the next write goes as it is: a header whose totals are known only
+    // once the rest is written.
+    void rewrite(qint64 at, const QByteArray &bytes);
 
     // Renames the file to `target`, replacing it, and keeps it.
     void moveTo(const QString &target);
@@ -48,6 +52,7 @@ public:
 
 private:
     void flush();
+    void writeOut(const char *bytes, qsizetype size, qint64 at = -1);
     void closeFile();
     QString path_;
     QByteArray pending_;

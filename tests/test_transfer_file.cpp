@@ -219,11 +219,14 @@ TEST_F(Transfer, AStopRequestIsSeenEveryFifthDocumentAndLeavesNoFile)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(Transfer, AFailedBuildLeavesNoFileAndAWholeOneReplacesTheOld)
+TEST_F(Transfer, AnEmptySelectionKeepsTheOldFileAFailedBuildLeavesNoneAndAWholeOneReplacesIt)
 {
-    doc({{"Reference1", 1}});
     const QString out = file("ups_spt.77.12.txt");
     test::writeBytes(out, "old");
+    EXPECT_EQ(build(out).outcome, Outcome::Empty);
+    EXPECT_EQ(test::readBytes(out), "old") << "a build that never began touches no file";
+
+    doc({{"Reference1", 1}});
     ASSERT_TRUE(build(out).complete());
     EXPECT_EQ(records(out).size(), 3);
 
