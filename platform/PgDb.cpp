@@ -2,6 +2,8 @@
 
 #include "platform/SqliteValues.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace nv::db::pg {
@@ -175,11 +177,43 @@ QList<IndexDef> indexes(Connection &c, const QString &table)
     return out;
 }
 
+namespace {
+
+// An INSERT that gives the auto-increment field its value itself (a log
+// copied in, a row put back): the server's counter is moved past it, as the
+// file engine's is, or the next new row would be refused as a duplicate.
+void followGivenKeys(Connection &c, const QString &statement)
+{
+    static const QRegularExpression insert(QStringLiteral("^\\s*INSERT\\s+INTO\\s+(\\[[^\\]]+\\]|\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insert.match(statement);
+    if (!m.hasMatch())
+        return;
+    QString name = m.captured(1);
+    if (name.startsWith(u'['))
+        name = name.mid(1, name.size() - 2);
+    const TableInfo *t = c.table(name);
+    if (!t || t->identity < 0)
+        return;
+    const QString key = t->fields[t->identity].name;
+    const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(key)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    if (!named.match(statement, m.capturedEnd()).hasMatch())
+        return;
+    c.run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), m) FROM (SELECT max(%1) AS m FROM %2) AS x "
+                         "WHERE m >= nextval(pg_get_serial_sequence($1, $2))")
+              .arg(quoted(key), quoted(t->name)),
+          {quoted(t->name), key});
+}
+
+} // namespace
+
 int execute(Connection &c, const QString &statement)
 {
     Result r = c.runJet(statement);
     if (r.hasRows())
         raise(err::CannotExecuteSelect, QStringLiteral("Cannot execute a select query."));
+    followGivenKeys(c, statement);
     return r.affected();
 }
 

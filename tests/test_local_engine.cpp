@@ -341,6 +341,13 @@ TEST_P(Items, AddedRowsJoinTheSetWithTheirKey)
     rs.moveLast();
     EXPECT_EQ(rs.value("ID").toInt(), 2);
     EXPECT_EQ(errorNumber([&] { rs.edit(); rs.setValue("ID", 7); }), err::FieldNotUpdatable);
+    rs.cancelUpdate();
+
+    // A key given by hand (a row put back) moves the counter past it.
+    db.execute("INSERT INTO tItems (ID, Code) VALUES (10, 3)");
+    addItem(rs, 4, 40);
+    rs.moveLast();
+    EXPECT_EQ(rs.value("ID").toInt(), 11);
 }
 
 TEST_P(Items, DeletedRowHasNoValuesUntilTheCursorMoves)

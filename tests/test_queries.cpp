@@ -2,12 +2,17 @@
 // selections and older logs expect them; the date forms decide which days a
 // selection takes.
 
+#include "LogServer.h"
 #include "QueryTexts.h"
 #include "common/Dates.h"
 #include "common/DateText.h"
 #include "localdb/Queries.h"
+#include "localdb/Schema.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "QtPrint.h"
 
@@ -91,3 +96,95 @@ TEST(DayMonthYear, TwoDigitYearWindowAndDaysAndMonthsOutOfRangeRollOver)
     for (const QString &text : {QString(), QStringLiteral("abc"), QStringLiteral("/"), QStringLiteral("1/1/99999999")})
         EXPECT_FALSE(DateText2Date(text).has_value()) << text.toStdString();
 }
+
+// ---------------------------------------------------------------------------
+// The same texts run on a log with the desk's schema, in a file and on a
+// server: each engine takes the same rows and hands over the same values.
+
+enum class Engine { File, Server };
+
+class QueriesOnALog : public ::testing::TestWithParam<Engine> {
+protected:
+    QueriesOnALog()
+    {
+        db.appendTable(docsTableAsCreated());
+        db.appendTable(carrierTableAsCreated());
+        db.appendField("tCarrier", carrierIsDefaultField());
+        db.appendField("tDocs", docsCityField());
+        for (const db::IndexDef &ix : docsNumberIndexes())
+            db.appendIndex("tDocs", ix);
+        db::Recordset carriers = db.openRecordset("tCarrier");
+        carriers.addNew();
+        carriers.setValue("TrnspCode", 3);
+        carriers.setValue("TrnspName", QStringLiteral("שליחויות צפון"));
+        carriers.setValue("IsDefault", true);
+        carriers.update();
+        docs = db.openRecordset("tDocs");
+        // In the full selection: 100 and 120. The others each miss one condition.
+        addDoc(100, 3, QDateTime(QDate(2006, 2, 1), QTime(0, 0)), true, QVariant());
+        addDoc(120, 3, QDateTime(QDate(2006, 2, 28), QTime(0, 0)), true, false);
+        addDoc(130, 3, QDateTime(QDate(2006, 2, 28), QTime(18, 0)), true, QVariant());
+        addDoc(140, 3, QDateTime(QDate(2006, 2, 10), QTime(0, 0)), true, true);
+        addDoc(150, 4, QDateTime(QDate(2006, 2, 10), QTime(0, 0)), true, QVariant());
+        addDoc(160, 3, QDateTime(QDate(2006, 2, 10), QTime(0, 0)), false, QVariant());
+        addDoc(201, 3, QDateTime(QDate(2006, 2, 10), QTime(0, 0)), true, QVariant());
+    }
+
+    void addDoc(int ref, int carrier, const QDateTime &refDate, bool okToSend, const QVariant &wasSent)
+    {
+        docs.addNew();
+        docs.setValue("WizFileID", 1);
+        docs.setValue("Reference1", ref);
+        docs.setValue("RefDate", refDate);
+        docs.setValue("TrnspCode", carrier);
+        docs.setValue("UPSNum", 5000.0 + ref);
+        docs.setValue("CustName", QStringLiteral("לקוח %1").arg(ref));
+        docs.setValue("OKToSend", okToSend);
+        docs.setValue("OKPrint", true);
+        docs.setValue("WasSent", wasSent);
+        docs.update();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::LogServer> server =
+        GetParam() == Engine::Server ? std::make_unique<test::LogServer>() : nullptr;
+    db::Database db = db::Database::create(server ? server->location() : dir.path() + QStringLiteral("/log.ndb"));
+    db::Recordset docs;
+};
+
+TEST_P(QueriesOnALog, SelectionsTakeTheSameRowsAndValuesOnEitherEngine)
+{
+    db::RowReader file = db.openReader(FileQueryHead + nv::test::FullFileWhere + " ORDER BY tDocs.Reference1");
+    const int refDate = file.fieldIndex("RefDate");
+    const int okPrint = file.fieldIndex("tDocs.OKPrint");
+    QStringList taken;
+    while (file.next()) {
+        // As the end-of-day builders read them: numbers, 1 for yes, dates as text.
+        EXPECT_EQ(file.stored(okPrint).integer, 1);
+        taken << QString::number(file.stored(0).integer) + ' ' + QString::fromUtf8(file.stored(refDate).text);
+    }
+    EXPECT_EQ(taken, (QStringList{"100 2006-02-01 00:00:00", "120 2006-02-28 00:00:00"}));
+
+    db::Recordset label = db.openRecordset(BuildSQL(QStringLiteral("100"), 0), db::RecordsetType::Snapshot);
+    ASSERT_EQ(label.recordCount(), 1);
+    EXPECT_EQ(label.value("TrnspName").toString(), QStringLiteral("שליחויות צפון"));
+    EXPECT_EQ(label.value("CustName").toString(), QStringLiteral("לקוח 100"));
+    EXPECT_EQ(label.value("RefDate").toDateTime(), QDateTime(QDate(2006, 2, 1), QTime(0, 0)));
+    EXPECT_EQ(label.value("OKPrint"), QVariant(true));
+    EXPECT_FALSE(label.value("PrintDate").isValid());
+    EXPECT_FALSE(db.openRecordset(BuildSQL(QStringLiteral("150"), 0)).value("TrnspName").isValid())
+        << "a carrier the log does not know leaves its name Null";
+
+    // The numbering's reads.
+    EXPECT_EQ(db.openRecordset("Select Max(UPSNum) As MaxNum From tDocs Where TrnspCode = 3").value("MaxNum").toDouble(),
+              5201.0);
+    EXPECT_EQ(db.openRecordset("Select TrnspCode From tCarrier Where IsDefault").value("TrnspCode").toInt(), 3);
+    db.execute("UPDATE tDocs SET WasSent = True, SentDate = #03/01/2006 10:30#, FileNum = 7 Where DocID In (1, 2)");
+    EXPECT_EQ(db.recordsAffected(), 2);
+    EXPECT_EQ(db.openRecordset("Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = 3").value("MaxNum").toInt(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, QueriesOnALog, ::testing::Values(Engine::File, Engine::Server),
+                         [](const ::testing::TestParamInfo<Engine> &info) {
+                             return std::string(info.param == Engine::File ? "File" : "Server");
+                         });
