@@ -1,6 +1,7 @@
 #include "shell/Card.h"
 
 #include "shell/CardDispatch.h"
+#include "shell/CardLog.h"
 #include "shell/CardPrivate.h"
 #include "shell/ParamStore.h"
 #include "shell/RightToLeft.h"
@@ -201,6 +202,8 @@ void Card::wireCommands()
     addCommand(p.cmdUpgrade, guarded(&Card::cmdUpgrade_Click));
     addCommand(p.cmdTestLabel, guarded(&Card::cmdTestLabel_Click));
     addCommand(p.cmdSave, guarded(&Card::cmdSave_Click));
+    addCommand(p.cmdLogCopy, [this] { runCommand([this] { desk::cmdLogCopy_Click(*this); }, title::Fault); });
+    desk::keepLogPasswordsOffThePanel(*this);
     addCommand(p.CmdStop, [this] { CmdStop_Click(); });
     // A number typed and Enter reads the document, as the clerk expects of
     // the box the day starts in.

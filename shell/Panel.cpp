@@ -215,6 +215,10 @@ void Panel::build(QWidget *owner)
     txtDBLocation = pathBox(p, QStringLiteral("txtDBLocation"), QStringLiteral("c:\\norvak"));
     txtDBLocation->setToolTip(QStringLiteral("Example: c:\\norvak"));
     f->addRow(caption(p, QStringLiteral("lblDBLocation"), QStringLiteral("מיקום יומן משלוחים:")), txtDBLocation);
+    txtLogCopyTo = pathBox(p, QStringLiteral("txtLogCopyTo"));
+    txtLogCopyTo->setToolTip(QStringLiteral("Example: postgresql://ship@server/nvship"));
+    cmdLogCopy = button(p, QStringLiteral("cmdLogCopy"), QStringLiteral("העתק יומן"));
+    f->addRow(caption(p, QStringLiteral("lblLogCopyTo"), QStringLiteral("העתקת היומן אל:")), row({txtLogCopyTo, cmdLogCopy}));
     txtLogo = pathBox(p, QStringLiteral("txtLogo"));
     imgLogo = picture(p, QStringLiteral("imgLogo"), QStringLiteral("…"), QStringLiteral("תמונת לוגו:"));
     f->addRow(caption(p, QStringLiteral("lblLogo"), QStringLiteral("תמונת לוגו:")), row({txtLogo, imgLogo}));

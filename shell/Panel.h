@@ -53,6 +53,8 @@ struct Panel {
 
     // Page 3: general settings
     QLineEdit *txtDBLocation = nullptr;
+    QLineEdit *txtLogCopyTo = nullptr;
+    QPushButton *cmdLogCopy = nullptr;
     QLineEdit *txtLogo = nullptr;
     QToolButton *imgLogo = nullptr;
     QPushButton *cmdInitSystem = nullptr;
