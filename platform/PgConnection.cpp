@@ -11,11 +11,11 @@ namespace nv::db::pg {
 
 namespace {
 
-const QString DuplicateText = QStringLiteral(
-    "The changes you requested to the table were not successful because they would create "
-    "duplicate values in the index, primary key, or relationship. Change the data in the field "
-    "or fields that contain duplicate data, remove the index, or redefine the index to permit "
-    "duplicate entries and try again.");
+const QString DuplicateText =
+    QStringLiteral("The changes you requested to the table were not successful because they would create "
+                   "duplicate values in the index, primary key, or relationship. Change the data in the field "
+                   "or fields that contain duplicate data, remove the index, or redefine the index to permit "
+                   "duplicate entries and try again.");
 
 [[noreturn]] void raiseUnreachable(const QString &shown, const char *why)
 {
@@ -125,8 +125,7 @@ Result Connection::direct(const QString &sql, const QList<QVariant> &values)
         texts.push_back(storedText(v));
         params.push_back(texts.back().constData());
     }
-    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(params.size()), nullptr,
-                          params.data(), nullptr, nullptr, 0));
+    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         raiseFailure(*this, r.get());
@@ -169,13 +168,13 @@ Result Connection::runJet(const QString &jet)
 void Connection::readSchema()
 {
     // Only the log's own schema: other tables of the database stay unseen.
-    Result r = direct(QStringLiteral(
-        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, NULL), "
-        "CASE WHEN a.atttypmod > 4 AND a.atttypid = 1043 THEN a.atttypmod - 4 ELSE 0 END, "
-        "a.attidentity <> '' "
-        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v', 'p') "
-        "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum"), {});
+    Result r = direct(QStringLiteral("SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, NULL), "
+                                     "CASE WHEN a.atttypmod > 4 AND a.atttypid = 1043 THEN a.atttypmod - 4 ELSE 0 END, "
+                                     "a.attidentity <> '' "
+                                     "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                                     "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v', 'p') "
+                                     "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.oid, a.attnum"),
+                      {});
     tables.clear();
     names.clear();
     for (int i = 0; i < r.rows(); ++i) {

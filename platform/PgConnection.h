@@ -39,8 +39,8 @@ public:
     bool isNull(int row, int column) const;
     QByteArrayView bytes(int row, int column) const;
     QString text(int row, int column) const;
-    unsigned type(int column) const;   // the server's type oid
-    unsigned table(int column) const;  // 0 for an expression
+    unsigned type(int column) const; // the server's type oid
+    unsigned table(int column) const; // 0 for an expression
     int tableColumn(int column) const; // the field's number in that table
     QString name(int column) const;
     int affected() const;
@@ -52,8 +52,8 @@ private:
 
 // Type oids the engine reads.
 namespace oid {
-inline constexpr unsigned Bool = 16, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Float4 = 700,
-                          Float8 = 701, Varchar = 1043, Timestamp = 1114, Numeric = 1700;
+inline constexpr unsigned Bool = 16, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Float4 = 700, Float8 = 701, Varchar = 1043,
+                          Timestamp = 1114, Numeric = 1700;
 }
 
 struct TableInfo {
@@ -61,7 +61,7 @@ struct TableInfo {
     QString name;
     QList<FieldDef> fields;
     QList<int> numbers; // each field's number in the table
-    int identity = -1;  // the auto-increment field, an index into fields
+    int identity = -1; // the auto-increment field, an index into fields
     const FieldDef *field(int number) const;
 };
 

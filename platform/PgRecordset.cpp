@@ -80,10 +80,7 @@ struct Identity {
     }
 };
 
-Identity identityOf(const TableInfo &t)
-{
-    return Identity{t.name, t.identity >= 0 ? t.fields[t.identity].name : QString()};
-}
+Identity identityOf(const TableInfo &t) { return Identity{t.name, t.identity >= 0 ? t.fields[t.identity].name : QString()}; }
 
 class PgStore : public detail::RowStore {
 public:
@@ -107,18 +104,17 @@ public:
         return true;
     }
 
-    bool updateRow(const QString &table, qint64 *rowid, const QStringList &fields,
-                   const QList<QVariant> &values) override
+    bool updateRow(const QString &table, qint64 *rowid, const QStringList &fields, const QList<QVariant> &values) override
     {
         QStringList sets;
         for (int i = 0; i < fields.size(); ++i)
             sets << QStringLiteral("%1 = $%2").arg(quoted(fields[i])).arg(i + 1);
         QList<QVariant> params = values;
         params << qlonglong(*rowid);
-        Result r = c_->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                               .arg(quoted(table), sets.join(QLatin1String(", ")),
-                                    id_.is(QString(), int(params.size())), id_.of(QString())),
-                           params);
+        Result r = c_->run(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                .arg(quoted(table), sets.join(QLatin1String(", ")), id_.is(QString(), int(params.size())), id_.of(QString())),
+            params);
         if (r.rows() == 0)
             return false;
         *rowid = r.text(0, 0).toLongLong();
@@ -145,15 +141,14 @@ public:
 
     void deleteRow(const QString &table, qint64 rowid) override
     {
-        c_->run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), id_.is(QString(), 1)),
-                {QVariant(qlonglong(rowid))});
+        c_->run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table), id_.is(QString(), 1)), {QVariant(qlonglong(rowid))});
     }
 
     // The rows from `from` on go to the server in one statement, as lists
     // unnested into rows named like the set's columns, so that the server
     // (with the log's text order) decides what matches.
-    int find(const std::vector<ColumnInfo> &columns, const std::vector<detail::StoredRow> &rows,
-             const QString &criteria, qsizetype from) override
+    int find(const std::vector<ColumnInfo> &columns, const std::vector<detail::StoredRow> &rows, const QString &criteria,
+             qsizetype from) override
     {
         from = std::max<qsizetype>(from, 0);
         if (from >= qsizetype(rows.size()))
@@ -175,7 +170,7 @@ public:
             unnamed << c;
             const bool text = info.hasType && info.type == FieldType::Text;
             named << c + (text ? QStringLiteral(" COLLATE ") + TextCollation : QString()) + QStringLiteral(" AS ")
-                         + quoted(info.name);
+                    + quoted(info.name);
             params << arrayLiteral(rows, from, int(i));
             if (!info.baseTable.isEmpty()) {
                 if (onlyTable.isEmpty())
@@ -231,8 +226,8 @@ Source sourceOf(Connection &c, const QString &source, bool dynaset)
             const Identity id = identityOf(*t);
             s.table = t;
             s.sql = QStringLiteral("SELECT %1 AS %2, * FROM %3").arg(id.of(QString()), RowidAlias, quoted(t->name));
-            s.refreshSql = QStringLiteral("SELECT %1, * FROM %2 WHERE %3")
-                               .arg(id.of(QString()), quoted(t->name), id.is(QString(), 1));
+            s.refreshSql =
+                QStringLiteral("SELECT %1, * FROM %2 WHERE %3").arg(id.of(QString()), quoted(t->name), id.is(QString(), 1));
         }
         return s;
     }
@@ -278,8 +273,7 @@ detail::LoadedSet loadSet(const std::shared_ptr<Connection> &c, const QString &s
         set.table = s.table->name;
         set.updatable = true;
     }
-    set.store = std::make_unique<PgStore>(c, s.table ? identityOf(*s.table) : Identity{}, s.refreshSql,
-                                          std::move(types));
+    set.store = std::make_unique<PgStore>(c, s.table ? identityOf(*s.table) : Identity{}, s.refreshSql, std::move(types));
     return set;
 }
 

@@ -16,11 +16,11 @@ using sqltext::Token;
 bool isKeyword(QStringView word)
 {
     static const QSet<QString> keywords = {
-        "all", "and", "any", "as", "asc", "between", "by", "case", "cross", "default", "delete",
-        "desc", "distinct", "else", "end", "exists", "false", "from", "full", "group", "having",
-        "in", "inner", "insert", "into", "is", "join", "left", "like", "limit", "not", "null",
-        "offset", "on", "or", "order", "outer", "right", "select", "set", "then", "true", "union",
-        "update", "using", "values", "when", "where", "with"};
+        "all",    "and",  "any",      "as",     "asc",   "between", "by",    "case",  "cross",  "default",
+        "delete", "desc", "distinct", "else",   "end",   "exists",  "false", "from",  "full",   "group",
+        "having", "in",   "inner",    "insert", "into",  "is",      "join",  "left",  "like",   "limit",
+        "not",    "null", "offset",   "on",     "or",    "order",   "outer", "right", "select", "set",
+        "then",   "true", "union",    "update", "using", "values",  "when",  "where", "with"};
     return keywords.contains(word.toString().toLower());
 }
 
@@ -46,11 +46,7 @@ qsizetype nextSignificant(const std::vector<Token> &t, qsizetype k)
 
 class Translation {
 public:
-    Translation(const QString &jet, const NameMap &names)
-        : s_(jet), names_(names), t_(tokensOf(jet))
-    {
-        collectAliases();
-    }
+    Translation(const QString &jet, const NameMap &names) : s_(jet), names_(names), t_(tokensOf(jet)) { collectAliases(); }
 
     QString run()
     {
@@ -72,8 +68,7 @@ public:
                 throw Error(err::TooFewParameters, QStringLiteral("Too few parameters. Expected 1."));
             } else if (t.kind == Token::Punct && piece == u';') {
                 if (nextSignificant(t_, k) >= 0)
-                    throw Error(err::TextAfterStatement,
-                                QStringLiteral("Characters found after end of SQL statement."));
+                    throw Error(err::TextAfterStatement, QStringLiteral("Characters found after end of SQL statement."));
                 continue;
             } else if (t.kind == Token::Word) {
                 out += word(k);
@@ -95,10 +90,7 @@ private:
         return k >= 0 && (t_[size_t(k)].kind == Token::Word || t_[size_t(k)].kind == Token::Name);
     }
 
-    QString bare(const Token &t) const
-    {
-        return t.kind == Token::Name ? sqltext::unquotedName(text(t)) : text(t).toString();
-    }
+    QString bare(const Token &t) const { return t.kind == Token::Name ? sqltext::unquotedName(text(t)) : text(t).toString(); }
 
     // Names given after AS keep their case wherever the query uses them.
     void collectAliases()
@@ -180,9 +172,6 @@ QString quoted(const QString &name)
     return u'"' + q + u'"';
 }
 
-QString translateForServer(const QString &jet, const NameMap &names)
-{
-    return Translation(jet, names).run();
-}
+QString translateForServer(const QString &jet, const NameMap &names) { return Translation(jet, names).run(); }
 
 } // namespace nv::db::pg

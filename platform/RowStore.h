@@ -16,7 +16,7 @@
 namespace nv::db::detail {
 
 struct StoredRow {
-    qint64 rowid = 0;       // the row's identity in its table
+    qint64 rowid = 0; // the row's identity in its table
     QList<QVariant> values; // stored form (SqliteValues.h)
 };
 
@@ -28,16 +28,14 @@ public:
     virtual bool refetch(qint64 rowid, StoredRow *out) = 0;
     // False when no row has that identity any more. An engine that moves a
     // row when it is written leaves its new identity in *rowid.
-    virtual bool updateRow(const QString &table, qint64 *rowid, const QStringList &fields,
-                           const QList<QVariant> &values) = 0;
+    virtual bool updateRow(const QString &table, qint64 *rowid, const QStringList &fields, const QList<QVariant> &values) = 0;
     // The new row's identity.
-    virtual qint64 insertRow(const QString &table, const QStringList &fields,
-                             const QList<QVariant> &values) = 0;
+    virtual qint64 insertRow(const QString &table, const QStringList &fields, const QList<QVariant> &values) = 0;
     virtual void deleteRow(const QString &table, qint64 rowid) = 0;
     // The first of rows[from..] that meets the Jet criteria over the set's
     // columns; -1 when none does.
-    virtual int find(const std::vector<ColumnInfo> &columns, const std::vector<StoredRow> &rows,
-                     const QString &criteria, qsizetype from) = 0;
+    virtual int find(const std::vector<ColumnInfo> &columns, const std::vector<StoredRow> &rows, const QString &criteria,
+                     qsizetype from) = 0;
 };
 
 // A record set as an engine opened it.

@@ -38,17 +38,13 @@ public:
     LogServer &operator=(const LogServer &) = delete;
 
     // The log's location as the desk is given it.
-    QString location() const
-    {
-        return QStringLiteral("postgresql://sa:secret@127.0.0.1:%1/%2").arg(port_, name_);
-    }
+    QString location() const { return QStringLiteral("postgresql://sa:secret@127.0.0.1:%1/%2").arg(port_, name_); }
 
 private:
     bool admin(const QString &sql) const
     {
-        const QByteArray info = QStringLiteral("host=127.0.0.1 port=%1 user=sa password=secret dbname=postgres")
-                                    .arg(port_)
-                                    .toUtf8();
+        const QByteArray info =
+            QStringLiteral("host=127.0.0.1 port=%1 user=sa password=secret dbname=postgres").arg(port_).toUtf8();
         PGconn *c = PQconnectdb(info.constData());
         PGresult *r = PQstatus(c) == CONNECTION_OK ? PQexec(c, sql.toUtf8().constData()) : nullptr;
         const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
