@@ -1,7 +1,8 @@
 #pragma once
 // The local file engine: the small set of operations the shipping log asks of
 // a desktop database (create, define, open, query, walk, edit, find, execute),
-// over SQLite. Query texts arrive in the Jet dialect the rest of the desk is
+// over SQLite, or over PostgreSQL when the log lives on a server (PgDb.h),
+// with the same behaviour seen from above. Query texts arrive in the Jet dialect the rest of the desk is
 // written in and are translated in one place (JetSql.h).
 //
 // Every object owns its connection; nothing is pooled or kept open between

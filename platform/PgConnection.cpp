@@ -221,7 +221,10 @@ std::shared_ptr<Connection> connect(const QString &location)
     c->conn = PQconnectdbParams(keys, values, 1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
         raiseUnreachable(c->shown, c->conn ? PQerrorMessage(c->conn) : "");
-    PQclear(PQexec(c->conn, "SET DateStyle TO ISO, MDY"));
+    // Dates as the file keeps them, doubles to their last digit, whatever
+    // the server's own settings say.
+    PQclear(PQexec(c->conn, "SET DateStyle TO ISO, MDY; SET extra_float_digits TO 1; "
+                            "SET standard_conforming_strings TO on"));
     c->readSchema();
     return c;
 }

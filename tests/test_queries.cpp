@@ -182,6 +182,16 @@ TEST_P(QueriesOnALog, SelectionsTakeTheSameRowsAndValuesOnEitherEngine)
     db.execute("UPDATE tDocs SET WasSent = True, SentDate = #03/01/2006 10:30#, FileNum = 7 Where DocID In (1, 2)");
     EXPECT_EQ(db.recordsAffected(), 2);
     EXPECT_EQ(db.openRecordset("Select Max(FileNum) As MaxNum From tDocs Where TrnspCode = 3").value("MaxNum").toInt(), 7);
+
+    // tCarrier has no key: its row is written back where it lies, which
+    // each write may move.
+    db::Recordset carrier = db.openRecordset("Select * From tCarrier");
+    for (const QString &name : {QStringLiteral("צפון"), QStringLiteral("דרום")}) {
+        carrier.edit();
+        carrier.setValue("TrnspName", name);
+        carrier.update();
+    }
+    EXPECT_EQ(db.openRecordset("tCarrier").value("TrnspName").toString(), QStringLiteral("דרום"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, QueriesOnALog, ::testing::Values(Engine::File, Engine::Server),
