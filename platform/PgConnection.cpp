@@ -216,8 +216,10 @@ std::shared_ptr<Connection> connect(const QString &location)
     // The location's own settings come last and win; a server that does not
     // answer is given up after a while instead of hanging the desk.
     const QByteArray dbname = location.trimmed().toUtf8();
-    const char *keys[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
-    const char *values[] = {"10", "UTF8", dbname.constData(), nullptr};
+    // No GSS-encrypted transport unless the location asks for it: on a
+    // warehouse network it only costs a round of Kerberos probing per connection.
+    const char *keys[] = {"connect_timeout", "client_encoding", "gssencmode", "dbname", nullptr};
+    const char *values[] = {"10", "UTF8", "disable", dbname.constData(), nullptr};
     c->conn = PQconnectdbParams(keys, values, 1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
         raiseUnreachable(c->shown, c->conn ? PQerrorMessage(c->conn) : "");
