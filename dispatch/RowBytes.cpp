@@ -218,6 +218,27 @@ int RowBytes::flatOf(Chars s, int width)
     return s.clean() ? n : -1;
 }
 
+// A fixed-width field in one go: every character is one byte, so the field
+// is exactly `width` bytes, made room for once. False, with nothing written,
+// for bytes that are no clean UTF-8.
+template <class Chars>
+bool RowBytes::padded(Chars s, int width, bool flat)
+{
+    if (width <= 0)
+        return true;
+    const qsizetype start = b_.size();
+    room(width);
+    const int n = flat ? flatOf(s, width) : textOf(s, width);
+    if (n < 0) {
+        b_.truncate(start);
+        return false;
+    }
+    std::memset(w_, ' ', size_t(width - n));
+    w_ += width - n;
+    done();
+    return true;
+}
+
 namespace {
 
 QString decoded(Utf8 t) { return QString::fromUtf8(t.bytes); }
@@ -285,6 +306,22 @@ int RowBytes::flat(QStringView t, int width)
     const int n = flatOf(Utf16Chars{t}, width);
     done();
     return n;
+}
+
+void RowBytes::fixed(QStringView t, int width) { padded(Utf16Chars{t}, width, false); }
+
+void RowBytes::fixedFlat(QStringView t, int width) { padded(Utf16Chars{t}, width, true); }
+
+void RowBytes::fixed(Utf8 t, int width)
+{
+    if (!padded(Utf8Chars{t.bytes}, width, false))
+        fixed(decoded(t), width);
+}
+
+void RowBytes::fixedFlat(Utf8 t, int width)
+{
+    if (!padded(Utf8Chars{t.bytes}, width, true))
+        fixedFlat(decoded(t), width);
 }
 
 int RowBytes::text(Utf8 t, int width)

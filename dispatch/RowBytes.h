@@ -49,7 +49,7 @@ public:
     // they are. Returns how many were written.
     int text(QStringView t, int width = Unlimited);
     // Exactly `width` characters: the text cut or blank-filled (FixLen).
-    void fixed(QStringView t, int width) { blanks(width - text(t, width)); }
+    void fixed(QStringView t, int width);
     // &, < and > as entities (Field2HTML).
     void html(QStringView t);
     // A CSV field: enclosed in double quotes, with inner quotes doubled,
@@ -60,15 +60,18 @@ public:
     // then CR, then LF become ",", double quotes become apostrophes. At most
     // `width` characters; returns how many were written.
     int flat(QStringView t, int width = Unlimited);
+    // The same, blank-filled to exactly `width` characters.
+    void fixedFlat(QStringView t, int width);
 
     // The same forms straight from the log's UTF-8, with the same bytes as
     // the text's characters give above; bytes that are no clean UTF-8 take
     // the road through QString, as reading the field as a value does.
     int text(Utf8 t, int width = Unlimited);
-    void fixed(Utf8 t, int width) { blanks(width - text(t, width)); }
+    void fixed(Utf8 t, int width);
     void html(Utf8 t);
     void csv(Utf8 t, bool apostrophe = false);
     int flat(Utf8 t, int width = Unlimited);
+    void fixedFlat(Utf8 t, int width);
 
 private:
     // Room for at most `most` bytes at the end, written through w_ until
@@ -91,6 +94,8 @@ private:
     bool csvOf(Chars s, bool quoted, bool apostrophe);
     template <class Chars>
     int flatOf(Chars s, int width);
+    template <class Chars>
+    bool padded(Chars s, int width, bool flat);
     QByteArray b_;
     const char *table_;
     char *w_ = nullptr;

@@ -86,7 +86,7 @@ void documentValue(RowBytes &out, const RecordField &f, const QVariant &v)
     case Form::FreeTextOrUnknown: {
         const QString t = TextOf(v);
         if (!noFreeText(t))
-            out.blanks(f.width - out.flat(t, f.width));
+            out.fixedFlat(t, f.width);
         else if (f.form == Form::FreeTextOrUnknown)
             out.fixed(unknown(), f.width);
         else
@@ -131,7 +131,7 @@ bool documentStored(RowBytes &out, const RecordField &f, const Field &v)
         if (!text && !v.isNull())
             return false;
         if (!none)
-            out.blanks(f.width - out.flat(t, f.width));
+            out.fixedFlat(t, f.width);
         else if (f.form == Form::FreeTextOrUnknown)
             out.fixed(unknown(), f.width);
         else

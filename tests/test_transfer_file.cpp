@@ -6,9 +6,11 @@
 #include "common/FieldHelpers.h"
 #include "dispatch/TransferFile.h"
 #include "localdb/LogFile.h"
+#include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <sqlite3.h>
 
 using namespace nv;
 using namespace nv::dispatch;
@@ -147,6 +149,31 @@ TEST_F(Transfer, ControlCharactersBecomeOneQuestionMarkEachAndNoRecordIsSplit)
     EXPECT_EQ(rec.mid(289, 3), QStringLiteral("P? "));
     for (QChar c : rec)
         EXPECT_GE(c.unicode(), 0x20) << "no control character is left";
+}
+
+TEST_F(Transfer, StoredBytesThatAreNoCleanUtf8AreWrittenAsTheirValueReads)
+{
+    doc({{"Reference1", 310}});
+    // Hebrew, a stray byte, a byte-order mark, a line break.
+    const QByteArray stored("\xd7\xa9\xff" "A\xef\xbb\xbf" "B\r\nC");
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fs::nativePath(log)).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(raw, "UPDATE tDocs SET CustName = ?1, CustNum = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, stored.constData(), int(stored.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+
+    const QString out = file("t.txt");
+    ASSERT_TRUE(build(out).complete()) << why(build(out));
+    const QList<QByteArray> recs = records(out);
+    ASSERT_EQ(recs.size(), 3);
+    ASSERT_EQ(recs[1].size(), 425);
+    const QString value = QString::fromUtf8(stored);
+    const QString rec = fromWindows1255(recs[1]);
+    EXPECT_EQ(rec.mid(18, 60), fromWindows1255(toWindows1255(Field2CSV(value, false))).leftJustified(60));
+    EXPECT_EQ(rec.mid(247, 35), fromWindows1255(toWindows1255(FixLen(value, 35))).replace(u'\r', u'?').replace(u'\n', u'?'));
 }
 
 TEST_F(Transfer, ADocumentOfNoOrFewerParcelsFailsTheBuildByName)
