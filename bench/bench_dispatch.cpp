@@ -2,9 +2,10 @@
 // carrier, each against the sqlite3 tool exporting the same query from the
 // same file (.mode csv, .once), measured in the same run, the median of
 // several runs each. The counter "x_sqlite3" is the builder's time over the
-// export's: the target is at most 1.2. Every file is also held byte for byte
-// against what the builders wrote before they were made one-pass (its
-// SHA-256, taken from that code on the same documents).
+// export's: the target is at most 1.2; "cpu_x_sqlite3" is the same ratio of
+// processor time, which a busy machine disturbs much less. Every file is
+// also held byte for byte against what the builders wrote before they were
+// made one-pass (its SHA-256, taken from that code on the same documents).
 
 #include "BenchSupport.h"
 #include "dispatch/FileBuild.h"
@@ -15,7 +16,13 @@
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <time.h>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,15 +67,44 @@ Day100k &day()
     return *d;
 }
 
+double ownCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The processes this one started and waited for, the sqlite3 tool's runs.
+double childCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The median wall-clock seconds of `runs` runs of `once`, and the median
+// processor seconds as `cpu` counts them: on a machine shared with other
+// work the second moves far less from run to run.
+std::pair<double, double> medianTimes(int runs, const std::function<void()> &once, double (*cpu)())
+{
+    std::vector<double> cpuSeconds;
+    const double wall = nv::bench::medianSeconds(runs, [&] {
+        const double start = cpu();
+        once();
+        cpuSeconds.push_back(cpu() - start);
+    });
+    return {wall, nv::bench::median(cpuSeconds)};
+}
+
 template <class Build>
 void measure(benchmark::State &state, const QStringList &fields, const char *file, const QByteArray &digest, Build build)
 {
     Day100k &d = day();
-    const double exportSeconds = nv::bench::medianSeconds(Runs, [&] { d.exportCsv(fields); });
+    const auto [exportSeconds, exportCpu] = medianTimes(Runs, [&] { d.exportCsv(fields); }, childCpuSeconds);
     nv::dispatch::BuildResult r;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state)
-        seconds = nv::bench::medianSeconds(Runs, [&] { r = build(d, d.out(file)); });
+        std::tie(seconds, cpu) = medianTimes(Runs, [&] { r = build(d, d.out(file)); }, ownCpuSeconds);
     if (r.count != Documents)
         state.SkipWithError("the build did not write every document");
     else if (nv::bench::sha256Of(d.out(file)) != digest)
@@ -76,6 +112,7 @@ void measure(benchmark::State &state, const QStringList &fields, const char *fil
     state.counters["x_sqlite3"] = seconds / exportSeconds;
     state.counters["median_s"] = seconds;
     state.counters["sqlite3_s"] = exportSeconds;
+    state.counters["cpu_x_sqlite3"] = cpu / exportCpu;
     state.SetItemsProcessed(state.iterations() * Runs * Documents);
 }
 
