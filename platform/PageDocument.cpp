@@ -432,6 +432,37 @@ constexpr int BarIndex = QTextFormat::UserProperty + 1; // which of the page's c
 // whole number of the printer's dots, the symbol as near the box's width
 // as whole modules allow and never wider than the paper with its quiet
 // zones; the bars start on a dot of the paper, whatever the page's scale.
+void drawBarcode(QPainter &painter, const QRectF &rect, const QString &code, const DotGrid &grid)
+{
+    const std::optional<std::vector<bool>> modules = zint::code128Modules(code);
+    if (!modules || modules->empty() || grid.dpi <= 0)
+        return;
+    const QRectF box = painter.combinedTransform().mapRect(rect);
+    const double pitch = painter.device()->logicalDpiX() / double(grid.dpi);
+    const int count = int(modules->size());
+    int dots = std::max(1, int(std::lround(box.width() / pitch / count)));
+    while (dots > 1 && (count + 2 * zint::Code128QuietModules) * dots * pitch > grid.paperWidth)
+        --dots;
+    const double module = dots * pitch;
+    const double left = box.center().x() - count * module / 2;
+    const double x0 = grid.paperOrigin.x() + std::round((left - grid.paperOrigin.x()) / pitch) * pitch;
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int i = 0; i < count;) {
+        int j = i;
+        while (j < count && (*modules)[size_t(j)] == (*modules)[size_t(i)])
+            ++j;
+        if ((*modules)[size_t(i)])
+            painter.drawRect(QRectF(x0 + i * module, box.top(), (j - i) * module, box.height()));
+        i = j;
+    }
+    painter.restore();
+}
+
+// A barcode picture's box drawn as bars, or only noted where it goes.
 class Bars : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -446,35 +477,15 @@ public:
 
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int, const QTextFormat &format) override
     {
-        const std::optional<std::vector<bool>> modules = zint::code128Modules(codes.value(format.intProperty(BarIndex)));
-        if (!modules || modules->empty() || grid_.dpi <= 0)
-            return;
-        const QRectF box = painter->combinedTransform().mapRect(rect);
-        const double pitch = painter->device()->logicalDpiX() / double(grid_.dpi);
-        const int count = int(modules->size());
-        int dots = std::max(1, int(std::lround(box.width() / pitch / count)));
-        while (dots > 1 && (count + 2 * zint::Code128QuietModules) * dots * pitch > grid_.paperWidth)
-            --dots;
-        const double module = dots * pitch;
-        const double left = box.center().x() - count * module / 2;
-        const double x0 = grid_.paperOrigin.x() + std::round((left - grid_.paperOrigin.x()) / pitch) * pitch;
-        painter->save();
-        painter->resetTransform();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Qt::black);
-        for (int i = 0; i < count;) {
-            int j = i;
-            while (j < count && (*modules)[size_t(j)] == (*modules)[size_t(i)])
-                ++j;
-            if ((*modules)[size_t(i)])
-                painter->drawRect(QRectF(x0 + i * module, box.top(), (j - i) * module, box.height()));
-            i = j;
-        }
-        painter->restore();
+        const int bar = format.intProperty(BarIndex);
+        if (places)
+            places->push_back({painter->combinedTransform().mapRect(rect), bar});
+        else
+            drawBarcode(*painter, rect, codes.value(bar), grid_);
     }
 
     QStringList codes;
+    std::vector<BarPlace> *places = nullptr;
 
 private:
     DotGrid grid_;
@@ -527,6 +538,12 @@ void PageDocument::drawBarsOn(const DotGrid &grid)
         c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
         c.setCharFormat(image);
     }
+}
+
+void PageDocument::placeBarsInto(std::vector<BarPlace> *places)
+{
+    if (bars_)
+        bars_->places = places;
 }
 
 QStringList PageDocument::barCodes() const { return bars_ ? bars_->codes : QStringList(); }

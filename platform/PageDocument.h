@@ -5,10 +5,14 @@
 // relative or absolute.
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTextDocument>
 #include <optional>
+#include <vector>
+
+class QPainter;
 
 namespace nv::page {
 
@@ -29,6 +33,17 @@ struct DotGrid {
     double paperWidth = 0; // in device pixels
 };
 
+// Draws the bars of `code` in the box `rect` (the painter's coordinates), as
+// a barcode picture of the page is drawn on `grid`.
+void drawBarcode(QPainter &painter, const QRectF &rect, const QString &code, const DotGrid &grid);
+
+// Where a drawing put a barcode: its box on the painter it started with,
+// and which of the page's codes it shows.
+struct BarPlace {
+    QRectF rect;
+    int bar = 0;
+};
+
 // A page read from its file; pictures resolve as the desk names them.
 class PageDocument : public QTextDocument {
 public:
@@ -43,6 +58,9 @@ public:
     QStringList barCodes() const;
     // Gives the barcodes drawn as bars the codes `codes` (page order).
     void setBarCodes(const QStringList &codes);
+    // While `places` is set, drawing the page notes where its bars go in
+    // it instead of drawing them.
+    void placeBarsInto(std::vector<BarPlace> *places);
     // The names the page gives the pictures drawn as bars, in the same order.
     const QStringList &barPictures() const { return barPictures_; }
     // The code of the barcode picture the page names `name`, while the file

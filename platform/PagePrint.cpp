@@ -287,6 +287,8 @@ void SheetRun::startFrom(int i)
         }
     shown_.clear();
     original_.clear();
+    stamps_.clear();
+    stampless_ = false;
     blocks_.clear();
     bars_.clear();
 }
@@ -387,11 +389,10 @@ int SheetRun::barOf(int token)
     return bar;
 }
 
-PageDocument &SheetRun::sheet(int i)
+PageDocument &SheetRun::sheet(int i) { return sheetWith(i, doc_ ? changesFor(i) : std::nullopt); }
+
+PageDocument &SheetRun::sheetWith(int i, const std::optional<Changes> &changes)
 {
-    std::optional<Changes> changes;
-    if (doc_)
-        changes = changesFor(i);
     if (!changes) {
         startFrom(i);
         return *doc_;
@@ -418,6 +419,41 @@ PageDocument &SheetRun::sheet(int i)
     return *doc_;
 }
 
-void SheetRun::draw(int i, QPainter &painter, double height) { drawSheet(painter, sheet(i), height); }
+bool SheetRun::drawStamped(const Changes &changes, QPainter &painter, double height) const
+{
+    std::map<int, QString> texts;
+    for (const auto &[block, was] : original_) {
+        const auto changed = changes.texts.find(block);
+        texts[block] = changed == changes.texts.end() ? was : changed->second;
+    }
+    return std::any_of(stamps_.begin(), stamps_.end(),
+                       [&](const auto &stamp) { return stamp->draw(painter, texts, changes.codes, grid_, height); });
+}
+
+void SheetRun::draw(int i, QPainter &painter, double height)
+{
+    // A document's labels take a few sizes of changing texts (parcel 9,
+    // then 10, then 100): a handful of drawings serves them all.
+    constexpr size_t MostStamps = 8;
+    std::optional<Changes> changes;
+    if (doc_)
+        changes = changesFor(i);
+    if (changes && drawStamped(*changes, painter, height))
+        return;
+    PageDocument &doc = sheetWith(i, changes);
+    if (!stampless_ && stamps_.size() < MostStamps) {
+        std::set<int> varying;
+        for (const auto &[block, text] : original_)
+            varying.insert(block);
+        if (std::unique_ptr<SheetStamp> stamp = SheetStamp::of(doc, varying))
+            stamps_.push_back(std::move(stamp));
+        else
+            stampless_ = true;
+        // Drawn from its stamp, the sheet's texts are shaped once, not twice.
+        if (!stampless_ && drawStamped(changes ? *changes : Changes{{}, doc.barCodes()}, painter, height))
+            return;
+    }
+    drawSheet(painter, doc, height);
+}
 
 } // namespace nv::page

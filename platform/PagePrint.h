@@ -4,6 +4,7 @@
 // a PDF that goes to the printer as one job.
 
 #include "platform/PageDocument.h"
+#include "platform/SheetStamp.h"
 
 #include <QHash>
 #include <QString>
@@ -69,7 +70,10 @@ void drawSheet(QPainter &painter, PageDocument &doc, double height);
 // cells and in barcode pictures, as the labels of one document differ in
 // the parcel's code and number, is read and laid out once: each is its
 // first sheet with its own texts and bars put in, drawn the same as if laid
-// out afresh. Any other sheet is laid out on its own.
+// out afresh. Any other sheet is laid out on its own. Drawn, such a sheet is
+// not even laid out: its lines, fills and pictures are drawn again as they
+// were drawn for an earlier sheet, its texts put in where they were, as
+// long as each changed text takes the same room as the one it replaces.
 class SheetRun {
 public:
     SheetRun(const QString &pagePath, const QString &html, double width, const DotGrid &grid);
@@ -91,6 +95,7 @@ private:
         std::map<int, QString> texts; // block number -> text
         QStringList codes;            // every bar's code
     };
+
     static std::vector<Token> tokensOf(const QString &html);
     QStringView text(const Token &t, const QString &html) const { return QStringView(html).mid(t.start, t.length); }
     void startFrom(int i);
@@ -99,6 +104,8 @@ private:
     bool changePicture(int token, const QString &to, Changes &out);
     int blockOf(int token);
     int barOf(int token);
+    PageDocument &sheetWith(int i, const std::optional<Changes> &changes);
+    bool drawStamped(const Changes &changes, QPainter &painter, double height) const;
 
     QString pagePath_;
     QStringList sheets_;
@@ -113,6 +120,9 @@ private:
     std::map<int, QString> shown_;    // block number -> the other text it holds now
     std::map<int, QString> original_; // block number -> its text on the first sheet
     QHash<int, int> blocks_, bars_;  // token -> block number or bar, -1 for none
+    // Drawings of the sheet laid out so far, for the sheets whose texts fit.
+    std::vector<std::unique_ptr<SheetStamp>> stamps_;
+    bool stampless_ = false; // the sheet has something a stamp cannot redraw
 };
 
 } // namespace nv::page

@@ -11,12 +11,15 @@
 #include "labels/PrinterFunctions.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/PagePrint.h"
 #include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextBlock>
@@ -73,6 +76,75 @@ TEST_F(LabelRun, PrintedLabelsScanBackOffThePdf)
         sheets << dir.path() + QStringLiteral("/sheet-%1.png").arg(i);
     EXPECT_EQ(scanBarcodes(sheets),
               (QStringList{QStringLiteral("5000-01"), QStringLiteral("5000-02"), QStringLiteral("5000-03")}));
+}
+
+// The page's labels printed each laid out and drawn on its own, as the
+// run's PDF must show them: 4x6 stock, 203 dpi.
+void pdfLaidOutAfresh(const QString &page, const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QSizeF(101.6, 152.4), QPageSize::Millimeter));
+    const double m = page::marginMm(page::Layout::Sheets);
+    printer.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+    QPainter painter(&printer);
+    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+    const double scale = printer.resolution() / 96.0;
+    const page::DotGrid grid{203, -area.topLeft(), printer.paperRect(QPrinter::DevicePixel).width()};
+    const QStringList sheets = page::pageSheets(fromWindows1255(readBytes(page)));
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        const auto doc = page::sheetDocument(page, sheets[i], area.width() / scale);
+        doc->drawBarsOn(grid);
+        painter.scale(scale, scale);
+        page::drawSheet(painter, *doc, area.height() / scale);
+        painter.resetTransform();
+    }
+}
+
+// Every page of `pdf` as a 203-dpi picture.
+std::vector<QByteArray> pagesAt203(const QString &pdf, const QString &folder)
+{
+    QDir().mkpath(folder);
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-gray"), pdf,
+                                         folder + QStringLiteral("/p")});
+    std::vector<QByteArray> pages;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        pages.push_back(readBytes(folder + QLatin1Char('/') + name));
+    return pages;
+}
+
+TEST_F(LabelRun, EveryLabelPrintsAsIfLaidOutOnItsOwn)
+{
+    const QVariantMap fields{{QStringLiteral("CustName"), QStringLiteral("דני \"כהן\" & בנו'")},
+                             {QStringLiteral("Address1"), QStringLiteral("הרצל 5\r\nתל אביב")},
+                             {QStringLiteral("Remarks"), QStringLiteral("שביר\r\n\"זהירות\"")},
+                             {QStringLiteral("Phone"), QVariant()},
+                             {QStringLiteral("Contact"), QVariant()}};
+    desk.ctl("txtParam(0)").setText(QStringLiteral("נורבק \"בע\"מ\""));
+    desk->panel().chkSenderDetails->setChecked(true);
+    desk->panel().chkAutoPrint->setChecked(true);
+    int ref = 730;
+    for (int parcels : {1, 100})
+        for (int format : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << parcels << " parcels, layout " << format);
+            invoice(ref, parcels, fields);
+            choose(ref);
+            desk->panel().cmbLabelFormat->setCurrentIndex(format);
+            ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
+            ASSERT_TRUE(desk.seam.messages().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
+            const QString afresh = dir.path() + QStringLiteral("/afresh%1.pdf").arg(ref);
+            pdfLaidOutAfresh(page(), afresh);
+            const std::vector<QByteArray> printed = pagesAt203(pdf(), dir.path() + QStringLiteral("/run%1").arg(ref));
+            const std::vector<QByteArray> each = pagesAt203(afresh, dir.path() + QStringLiteral("/afresh%1").arg(ref));
+            ASSERT_EQ(printed.size(), size_t(parcels));
+            ASSERT_EQ(each.size(), size_t(parcels));
+            for (int i = 0; i < parcels; ++i)
+                EXPECT_TRUE(printed[size_t(i)] == each[size_t(i)]) << "label " << i + 1;
+            ++ref;
+        }
 }
 
 TEST_F(LabelRun, UnconfirmedPageIsShownAndNothingIsPrinted)
