@@ -229,7 +229,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
     // and fail. The journal entry, written before the mail, covers the
     // moment between the mail and its marks.
     const QDate day = QDate::currentDate();
-    MailEntry entry{c.code, CarrierLabel(c), fileNum, path, docIds, QDateTime::currentDateTime(), QString()};
+    MailEntry entry{c.code, CarrierLabel(c), fileNum, path, docIds, QDateTime::currentDateTime(), QString(), QString()};
     try {
         PendingMarks(log_, fileNum, docIds, day);
         WriteMailEntry(log_, entry);

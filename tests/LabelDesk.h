@@ -33,11 +33,15 @@ struct LabelDesk : ::testing::Test {
         temp = dir.path() + QStringLiteral("/temp");
         ASSERT_TRUE(QDir().mkpath(temp));
         qputenv("TEMP", QFile::encodeName(temp));
-        desk.ctl("txtDBLocation").setText(dir.path());
+        // A server location's password goes to the test's own file.
+        qputenv("PGPASSFILE", QFile::encodeName(dir.filePath(QStringLiteral("pgpass"))));
+        desk.ctl("txtDBLocation").setText(logLocation());
         ASSERT_TRUE(desk->InitSystem(false));
         log = desk->PermDBFile();
         carrier(3, 5000);
     }
+    // Where the desk keeps its log: the test's folder, unless a case says.
+    virtual QString logLocation() { return dir.path(); }
     void carrier(int code, int from)
     {
         addRow(log, QStringLiteral("tCarrier"),

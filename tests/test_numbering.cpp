@@ -6,6 +6,7 @@
 #include "LabelDesk.h"
 #include "LogRows.h"
 #include "LogFixture.h"
+#include "LogServer.h"
 #include "common/Titles.h"
 #include "localdb/LogFile.h"
 #include "localdb/Numbering.h"
@@ -22,12 +23,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Log : ::testing::Test {
+// Every case on a log file and on a log on a server.
+struct Log : ::testing::TestWithParam<bool> {
     QTemporaryDir dir;
     ScriptedSeam ui;
+    std::unique_ptr<test::LogServer> server;
     QString path;
 
-    void SetUp() override { path = test::makeLog(dir.path(), ui); }
+    void SetUp() override
+    {
+        if (GetParam())
+            server = std::make_unique<test::LogServer>();
+        path = test::makeLog(server ? server->location() : dir.path(), ui);
+        ASSERT_FALSE(path.isEmpty()) << (ui.messages().isEmpty() ? std::string() : ui.messages().last().text.toStdString());
+    }
 
     void carrier(int code, double from, bool isDefault = false)
     {
@@ -55,7 +64,10 @@ struct Log : ::testing::Test {
 
 } // namespace
 
-TEST_F(Log, FirstNumberIsTheRangeStartThenOneUp)
+INSTANTIATE_TEST_SUITE_P(OnFileAndServer, Log, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Server" : "File"; });
+
+TEST_P(Log, FirstNumberIsTheRangeStartThenOneUp)
 {
     carrier(3, 5000);
     doc(1, 3);
@@ -78,7 +90,7 @@ TEST_F(Log, FirstNumberIsTheRangeStartThenOneUp)
     EXPECT_EQ(field(1, "PrintDate"), printed);
 }
 
-TEST_F(Log, ParcelsReserveASpanSoTheNextDocumentStartsAboveIt)
+TEST_P(Log, ParcelsReserveASpanSoTheNextDocumentStartsAboveIt)
 {
     carrier(3, 5000);
     // Three parcels, a pallet of twelve, no parcels (still a number of its
@@ -97,7 +109,7 @@ TEST_F(Log, ParcelsReserveASpanSoTheNextDocumentStartsAboveIt)
     }
 }
 
-TEST_F(Log, CarriersCountApartAndTheHostSeesTheOverallNext)
+TEST_P(Log, CarriersCountApartAndTheHostSeesTheOverallNext)
 {
     carrier(1, 100);
     carrier(2, 9000);
@@ -115,7 +127,7 @@ TEST_F(Log, CarriersCountApartAndTheHostSeesTheOverallNext)
     EXPECT_EQ(GetNewShipNum(dir.path() + u"/none.ndb"_s, 777), 0);
 }
 
-TEST_F(Log, ADocumentWithoutCarrierTakesTheDefaultCarriersRangeAndCarrier)
+TEST_P(Log, ADocumentWithoutCarrierTakesTheDefaultCarriersRangeAndCarrier)
 {
     carrier(1, 100);
     carrier(2, 9000, true);
@@ -127,7 +139,7 @@ TEST_F(Log, ADocumentWithoutCarrierTakesTheDefaultCarriersRangeAndCarrier)
     EXPECT_EQ(field(1, "TrnspCode").toInt(), 2);
 }
 
-TEST_F(Log, NoDefaultCarrierSaysSoOnceAndLeavesTheDocumentUnnumbered)
+TEST_P(Log, NoDefaultCarrierSaysSoOnceAndLeavesTheDocumentUnnumbered)
 {
     carrier(1, 100);
     doc(1, 0);
@@ -140,7 +152,7 @@ TEST_F(Log, NoDefaultCarrierSaysSoOnceAndLeavesTheDocumentUnnumbered)
     EXPECT_EQ(GetDefaultCarrier(dir.path() + u"/none.ndb"_s, ui), 0);
 }
 
-TEST_F(Log, UnknownDocumentsAndCarriersGetNothingAndNumbersRunPastTheRange)
+TEST_P(Log, UnknownDocumentsAndCarriersGetNothingAndNumbersRunPastTheRange)
 {
     carrier(1, 100); // range 100..110
     doc(1, 7);       // carrier 7 does not exist
@@ -174,7 +186,7 @@ TEST(InvoiceFileName, SevenDigitsAtLeast)
     EXPECT_EQ(BuildInvFileName(u"2.5"_s), u"0000002.txt"_s) << "halves to even";
 }
 
-TEST_F(Log, FileNumbersRunInEachCarriersSeries)
+TEST_P(Log, FileNumbersRunInEachCarriersSeries)
 {
     carrier(1, 100);
     carrier(2, 200);
@@ -200,7 +212,7 @@ TEST_F(Log, FileNumbersRunInEachCarriersSeries)
     EXPECT_EQ(GetNewFileNum(path, u"40"_s, 2), 40);
 }
 
-TEST_F(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
+TEST_P(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
 {
     carrier(1, 100);
     carrier(2, 200);
@@ -217,7 +229,7 @@ TEST_F(Log, MarkingTakesOnlyReadyDocumentsAndCarrierZeroTakesAll)
     EXPECT_EQ(GetNewFileNum(path, u"1"_s, 2), 6);
 }
 
-TEST_F(Log, EightDesksAtOnceNeverShareANumber)
+TEST_P(Log, EightDesksAtOnceNeverShareANumber)
 {
     carrier(8, 70000);
     test::addRows(path, u"tDocs"_s, 400,
