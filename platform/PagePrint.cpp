@@ -289,6 +289,7 @@ void SheetRun::startFrom(int i)
     original_.clear();
     stamps_.clear();
     stampless_ = false;
+    stampedVarying_ = 0;
     blocks_.clear();
     bars_.clear();
 }
@@ -419,6 +420,7 @@ PageDocument &SheetRun::sheetWith(int i, const std::optional<Changes> &changes)
     return *doc_;
 }
 
+// The newest stamp first: the labels of a document come in runs of one size.
 bool SheetRun::drawStamped(const Changes &changes, QPainter &painter, double height) const
 {
     std::map<int, QString> texts;
@@ -426,33 +428,44 @@ bool SheetRun::drawStamped(const Changes &changes, QPainter &painter, double hei
         const auto changed = changes.texts.find(block);
         texts[block] = changed == changes.texts.end() ? was : changed->second;
     }
-    return std::any_of(stamps_.begin(), stamps_.end(),
+    return std::any_of(stamps_.rbegin(), stamps_.rend(),
                        [&](const auto &stamp) { return stamp->draw(painter, texts, changes.codes, grid_, height); });
 }
 
-void SheetRun::draw(int i, QPainter &painter, double height)
+bool SheetRun::addStamp(PageDocument &doc)
 {
     // A document's labels take a few sizes of changing texts (parcel 9,
     // then 10, then 100): a handful of drawings serves them all.
     constexpr size_t MostStamps = 8;
+    if (stampless_ || stamps_.size() >= MostStamps)
+        return false;
+    std::set<int> varying;
+    for (const auto &[block, text] : original_)
+        varying.insert(block);
+    std::unique_ptr<SheetStamp> stamp = SheetStamp::of(doc, varying);
+    stampless_ = !stamp;
+    if (stamp) {
+        stamps_.push_back(std::move(stamp));
+        stampedVarying_ = original_.size();
+    }
+    return !stampless_;
+}
+
+void SheetRun::draw(int i, QPainter &painter, double height)
+{
     std::optional<Changes> changes;
     if (doc_)
         changes = changesFor(i);
     if (changes && drawStamped(*changes, painter, height))
         return;
+    // Once it is known which of its texts change, the sheet as it is laid
+    // out may serve without being laid out again.
+    if (changes && stampedVarying_ < original_.size() && addStamp(*doc_) && drawStamped(*changes, painter, height))
+        return;
     PageDocument &doc = sheetWith(i, changes);
-    if (!stampless_ && stamps_.size() < MostStamps) {
-        std::set<int> varying;
-        for (const auto &[block, text] : original_)
-            varying.insert(block);
-        if (std::unique_ptr<SheetStamp> stamp = SheetStamp::of(doc, varying))
-            stamps_.push_back(std::move(stamp));
-        else
-            stampless_ = true;
-        // Drawn from its stamp, the sheet's texts are shaped once, not twice.
-        if (!stampless_ && drawStamped(changes ? *changes : Changes{{}, doc.barCodes()}, painter, height))
-            return;
-    }
+    // Drawn from its stamp, the sheet's texts are shaped once, not twice.
+    if (addStamp(doc) && drawStamped(changes ? *changes : Changes{{}, doc.barCodes()}, painter, height))
+        return;
     drawSheet(painter, doc, height);
 }
 

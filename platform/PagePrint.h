@@ -106,6 +106,7 @@ private:
     int barOf(int token);
     PageDocument &sheetWith(int i, const std::optional<Changes> &changes);
     bool drawStamped(const Changes &changes, QPainter &painter, double height) const;
+    bool addStamp(PageDocument &doc);
 
     QString pagePath_;
     QStringList sheets_;
@@ -122,7 +123,8 @@ private:
     QHash<int, int> blocks_, bars_;  // token -> block number or bar, -1 for none
     // Drawings of the sheet laid out so far, for the sheets whose texts fit.
     std::vector<std::unique_ptr<SheetStamp>> stamps_;
-    bool stampless_ = false; // the sheet has something a stamp cannot redraw
+    bool stampless_ = false;    // the sheet has something a stamp cannot redraw
+    size_t stampedVarying_ = 0; // changing blocks known when the newest stamp was made
 };
 
 } // namespace nv::page

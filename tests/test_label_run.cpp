@@ -25,6 +25,7 @@
 #include <QTextBlock>
 #include <QUrl>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -361,6 +362,30 @@ TEST(PageEngine, EachTopLevelTableIsASheetOfItsOwn)
     EXPECT_EQ(sheets[1], head + label2 + QStringLiteral("</BODY></HTML>"));
     // A page without labels is one blank sheet, as the browser printed it.
     EXPECT_EQ(page::pageSheets(head).size(), 1);
+}
+
+TEST(PageEngine, SheetsDrawnFromOneAnotherAreLaidOutAgainWhenATextTakesOtherRoom)
+{
+    // Tables as wide as their texts: a longer number moves the column beside it.
+    const QString label = QStringLiteral("<table border=1><tr><td>%1</td><td>קבוע</td></tr></table>");
+    const QString html = QStringLiteral("<HTML><BODY>") + label.arg(1) + label.arg(2) + label.arg(1000) + label.arg(3) +
+                         label.arg(4000) + QStringLiteral("</BODY></HTML>");
+    QTemporaryDir dir;
+    const QString pagePath = dir.path() + QStringLiteral("/p.htm");
+    page::SheetRun run(pagePath, html, 300, {});
+    const QStringList sheets = page::pageSheets(html);
+    const auto drawn = [](const std::function<void(QPainter &)> &draw) {
+        QImage image(320, 80, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        draw(p);
+        return image;
+    };
+    for (int i = 0; i < int(sheets.size()); ++i) {
+        const auto afresh = page::sheetDocument(pagePath, sheets[i], 300);
+        EXPECT_TRUE(drawn([&](QPainter &p) { run.draw(i, p, 80); }) == drawn([&](QPainter &p) { page::drawSheet(p, *afresh, 80); }))
+            << "sheet " << i + 1;
+    }
 }
 
 TEST(PageEngine, PicturesNamedAsTheDeskNamesThemAreFoundByViewerAndPrint)
