@@ -336,7 +336,7 @@ TEST_F(Dispatch, AMailLeftUnmarkedByAKilledDeskIsSettledWithTheClerkBeforeAnythi
     eachRow(log, u"Select DocID From tDocs Order By Reference1"_s, [&](const db::Recordset &r) { ids << r.value(u"DocID"_s).toInt(); });
     // What a desk killed between the mail and its marks leaves beside the log.
     auto leftOver = [&](qint32 fileNum) {
-        dispatch::MailEntry e{3, u"UPS"_s, fileNum, outFile(u"nvprlog3.htm"_s), ids, QDateTime::currentDateTime().addSecs(-600), {}};
+        dispatch::MailEntry e{3, u"UPS"_s, fileNum, outFile(u"nvprlog3.htm"_s), ids, QDateTime::currentDateTime().addSecs(-600), {}, {}};
         dispatch::WriteMailEntry(log, e);
     };
     const auto noEntryLeft = [&] { return QDir(dir.path()).entryList({u"*.jnl"_s}).isEmpty(); };
