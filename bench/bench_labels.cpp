@@ -2,15 +2,17 @@
 // PDF that goes to the printer, its bars on whole dots) against a small
 // program writing the same 100 pictures through libzint in-process: what
 // the page and PDF cost on top of the pictures themselves. Both sides
-// overwrite the pictures already in the folder, as every run but the
-// first does. Beside it, the same PDF with every label laid out afresh, as
-// it was made before one layout served all labels of a document.
+// find an earlier run's pictures in the folder, as every run but the first
+// does, and the PDF is removed first, as the run removes it. Beside
+// it, the same PDF with every label laid out afresh, as it was made before
+// one layout served all labels of a document.
 
 #include "BenchSupport.h"
 #include "labels/Barcode.h"
 #include "labels/LabelPage.h"
 #include "localdb/LogFile.h"
 #include "localdb/Schema.h"
+#include "platform/FileSystem.h"
 #include "platform/LocalDb.h"
 #include "platform/PagePrint.h"
 #include "platform/TextFile.h"
@@ -117,17 +119,21 @@ void BM_LabelRun100Parcels(benchmark::State &state)
     const auto labels = [&] {
         nv::labels::CreateHTMLLabels(page, log.path, QStringLiteral("4711"), 8, temp, 0, false, true, true, panel);
     };
+    const auto labelPdf = [&] {
+        nv::fs::deleteFile(pdf);
+        nv::page::writePdf(page, pdf, nv::page::Paper{});
+    };
     labels(); // every side then finds the pictures in place
     double run = 0, pageOnly = 0, zint = 0, pdfOnly = 0, afresh = 0;
     for (auto _ : state) {
         run = nv::bench::medianSeconds(Runs, [&] {
             labels();
-            nv::page::writePdf(page, pdf, nv::page::Paper{});
+            labelPdf();
         });
         pageOnly = nv::bench::medianSeconds(Runs, labels);
         zint = nv::bench::medianSeconds(Runs, [&] { zintPictures(temp); });
         labels(); // the pictures the PDF draws from are the run's own again
-        pdfOnly = nv::bench::medianSeconds(Runs, [&] { nv::page::writePdf(page, pdf, nv::page::Paper{}); });
+        pdfOnly = nv::bench::medianSeconds(Runs, labelPdf);
         afresh = nv::bench::medianSeconds(Runs, [&] { pdfLaidOutAfresh(page, temp + QStringLiteral("/afresh.pdf")); });
     }
     state.counters["run_ms"] = run * 1e3;
