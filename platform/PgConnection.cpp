@@ -223,6 +223,9 @@ std::shared_ptr<Connection> connect(const QString &location)
     c->conn = PQconnectdbParams(keys, values, 1);
     if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
         raiseUnreachable(c->shown, c->conn ? PQerrorMessage(c->conn) : "");
+    // The server's notices ("already exists, skipping") are not for the
+    // clerk, and a headless run's standard error carries only the desk's own.
+    PQsetNoticeProcessor(c->conn, [](void *, const char *) {}, nullptr);
     // Dates as the file keeps them, doubles to their last digit, whatever
     // the server's own settings say.
     PQclear(PQexec(c->conn, "SET DateStyle TO ISO, MDY; SET extra_float_digits TO 1; "

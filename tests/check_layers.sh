@@ -11,7 +11,7 @@
 # Layers, lowest first: common, platform, localdb and sbo, labels and
 # dispatch, editors, shell, app. A file includes its own folder and those
 # below; localdb and sbo include neither each other, nor labels and dispatch.
-# zint, curl, libcups, ODBC, sqlite3, GMime, QFile and QDir stay in platform/.
+# zint, curl, libcups, ODBC, libpq, sqlite3, GMime, QFile and QDir stay in platform/.
 set -eu
 src=${1:-.}
 cd "$src"
@@ -38,7 +38,7 @@ for folder in common platform localdb sbo labels dispatch editors shell app; do
             fi
         done
         if [ "$folder" != platform ]; then
-            grep -nE '#[[:space:]]*include[[:space:]]*<(zint\.h|curl/|cups/|sql\.h|sqlext\.h|sqlite3\.h|gmime/|QFile>|QDir>)|\b(QFile|QDir)\b *[(:<a-zA-Z&]' "$file" \
+            grep -nE '#[[:space:]]*include[[:space:]]*<(zint\.h|curl/|cups/|sql\.h|sqlext\.h|sqlite3\.h|libpq-fe\.h|gmime/|QFile>|QDir>)|\b(QFile|QDir)\b *[(:<a-zA-Z&]' "$file" \
                 | sed "s|^|$file:|; s|\$| (only platform/ may use this)|" || true
         fi
     done
