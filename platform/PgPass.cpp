@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
@@ -46,35 +45,6 @@ Parsed parse(const QString &location)
             p.options.append({QString::fromLatin1(o->keyword), QString::fromUtf8(o->val)});
     PQconninfoFree(options);
     return p;
-}
-
-bool isUri(const QString &location)
-{
-    const QString t = location.trimmed();
-    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
-QString quotedValue(QString v)
-{
-    if (!v.isEmpty() && !v.contains(u' ') && !v.contains(u'\'') && !v.contains(u'\\'))
-        return v;
-    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
-    return u'\'' + v + u'\'';
-}
-
-QString strippedOf(const QString &location, const Parsed &p)
-{
-    if (isUri(location)) {
-        QUrl url(location.trimmed());
-        url.setPassword(QString());
-        return url.toString();
-    }
-    QStringList kept;
-    for (const auto &o : p.options)
-        if (o.first != QLatin1String("password"))
-            kept << o.first + u'=' + quotedValue(o.second);
-    return kept.join(u' ');
 }
 
 // A field of a password-file line: ':' and '\' escaped; "*" for any.
@@ -156,7 +126,7 @@ QString setPasswordAside(const QString &location)
             lines << line;
     lines << key + u':' + field(password);
     writeWhole(path, (lines.join(u'\n') + u'\n').toUtf8());
-    return strippedOf(location, p);
+    return withoutPassword(location);
 }
 
 } // namespace nv::db

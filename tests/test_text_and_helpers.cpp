@@ -7,6 +7,8 @@
 #include "common/FieldHelpers.h"
 #include "platform/DesktopSeam.h"
 #include "platform/HebrewUi.h"
+#include "platform/LogLocation.h"
+#include "platform/PgPass.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextFile.h"
@@ -149,6 +151,49 @@ TEST(FieldHelpers, NumbersFromFields)
     EXPECT_EQ(NumText(10), u"10"_s);
     EXPECT_EQ(NumText(-1), u"-1"_s);
     EXPECT_EQ(NumText(1.5), u"1.5"_s);
+}
+
+TEST(LogLocation, ServersAreToldFromFoldersAndShownWithoutTheirPassword)
+{
+    using nv::db::displayLocation;
+    using nv::db::isServerLocation;
+    for (const char *folder : {"c:\\norvak", "/srv/ship=log", "host", "\\\\server\\share", ""})
+        EXPECT_FALSE(isServerLocation(QString::fromUtf8(folder))) << folder;
+    EXPECT_EQ(displayLocation(QStringLiteral("postgresql://ship:s3cr%40t@db.local:5433/nvship")), QStringLiteral("ship@db.local:5433/nvship"));
+    EXPECT_EQ(displayLocation(QStringLiteral("host=db.local dbname=nvship user=ship password='a b'")), QStringLiteral("ship@db.local/nvship"));
+    EXPECT_TRUE(isServerLocation(QStringLiteral("  POSTGRES://db/nvship")));
+}
+
+// The password goes into libpq's file, replacing the line for the same
+// server, database and user, and the file is the user's alone.
+TEST(LogLocation, APasswordIsSetAsideIntoThePasswordFileAndNeverThroughALink)
+{
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    };
+    const auto readBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pgpass"));
+    qputenv("PGPASSFILE", QFile::encodeName(file));
+    writeBytes(file, "other:5432:*:*:keep\n");
+    EXPECT_EQ(nv::db::setPasswordAside(QStringLiteral("postgresql://ship:old@db:5433/nvship")), QStringLiteral("postgresql://ship@db:5433/nvship"));
+    EXPECT_EQ(nv::db::setPasswordAside(QStringLiteral("host=db port=5433 dbname=nvship user=ship password='n:e\\\\w'")),
+              QStringLiteral("host=db port=5433 dbname=nvship user=ship"));
+    EXPECT_EQ(readBytes(file), QByteArray("other:5432:*:*:keep\ndb:5433:nvship:ship:n\\:e\\\\w\n"));
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(nv::db::setPasswordAside(QStringLiteral("postgresql://ship@db/nvship")), QStringLiteral("postgresql://ship@db/nvship"));
+
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    writeBytes(elsewhere, "x");
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::link(elsewhere, file));
+    EXPECT_THROW(nv::db::setPasswordAside(QStringLiteral("postgresql://ship:pw@db/nvship")), nv::Error);
+    EXPECT_EQ(readBytes(elsewhere), QByteArray("x"));
+    qunsetenv("PGPASSFILE");
 }
 
 TEST(UserSettings, AbsentIsNotEmptyAndTheFileIsPrivate)
