@@ -52,7 +52,9 @@ Error fileError(const QString &path, int number = err::PathFileAccess)
 
 } // namespace
 
-QByteArray toWindows1255(const QString &text)
+namespace {
+// ICU's conversion, from which the table below is made once.
+QByteArray icuToWindows1255(const QString &text)
 {
     if (text.isEmpty())
         return {};
@@ -71,7 +73,6 @@ QByteArray toWindows1255(const QString &text)
     return out;
 }
 
-namespace {
 std::array<char, 0x10000> buildWindows1255Table()
 {
     std::array<char, 0x10000> table;
@@ -83,7 +84,7 @@ std::array<char, 0x10000> buildWindows1255Table()
     for (char32_t u = 0; u < 0x10000; ++u)
         if (!QChar::isSurrogate(u))
             all += QChar(char16_t(u));
-    const QByteArray bytes = toWindows1255(all);
+    const QByteArray bytes = icuToWindows1255(all);
     if (bytes.size() != all.size())
         throw Error(err::EncodingFailure, QStringLiteral("windows-1255 converter is not single-byte"));
     for (qsizetype i = 0; i < all.size(); ++i)
@@ -96,6 +97,25 @@ const char *Windows1255Table()
 {
     static const std::array<char, 0x10000> table = buildWindows1255Table();
     return table.data();
+}
+
+// By the table: opening ICU's converter for every line of a page or file
+// cost more than the conversion. A surrogate pair is one character the code
+// page lacks, so one "?", as ICU writes it.
+QByteArray toWindows1255(const QString &text)
+{
+    const char *table = Windows1255Table();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
+    const ushort *u = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(u[i]) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
+            ++i;
+        *o++ = table[u[i]];
+    }
+    out.truncate(o - out.data());
+    return out;
 }
 
 QString fromWindows1255(const QByteArray &bytes)
