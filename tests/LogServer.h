@@ -1,7 +1,8 @@
 #pragma once
 // A shipping log on the suite's throwaway PostgreSQL (fixture "ErpServer",
 // ErpServer.h): a database of the test's own, made fresh and dropped
-// afterwards. A test that uses it declares FIXTURES_REQUIRED ErpServer.
+// afterwards. A test that uses it declares FIXTURES_REQUIRED ErpServer, or
+// names the folder of a server of its own (OwnErpServer).
 
 #include "ErpServer.h"
 
@@ -16,11 +17,11 @@ namespace nv::test {
 
 class LogServer {
 public:
-    LogServer()
+    explicit LogServer(const QString &serverDir = erpServerDir())
     {
-        port_ = erpServerSetting(QStringLiteral("PGPORT"));
+        port_ = envFileValue(serverDir + QStringLiteral("/pg.env"), QStringLiteral("PGPORT"));
         if (port_.isEmpty()) {
-            ADD_FAILURE() << "the test server is not running: no PGPORT in " << erpServerDir().toStdString()
+            ADD_FAILURE() << "the test server is not running: no PGPORT in " << serverDir.toStdString()
                           << "/pg.env (run the test through ctest, which starts fixture ErpServer)";
             return;
         }

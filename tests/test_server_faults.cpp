@@ -8,12 +8,14 @@
 #include "CupsServer.h"
 #include "HostRun.h"
 #include "DispatchSupport.h"
+#include "LogServer.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "common/FieldHelpers.h"
 #include "common/Titles.h"
 #include "labels/PrinterFunctions.h"
 #include "platform/FileSystem.h"
+#include "platform/LogLocation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +23,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -211,6 +215,22 @@ struct PrivateErp {
         for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
             QThread::msleep(50);
     }
+    // Up again after halt(), on the same cluster and port.
+    bool resume() const
+    {
+        const QString cluster = setting("PGCLUSTER");
+        const QStringList bins = QDir(u"/usr/lib/postgresql"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (cluster.isEmpty() || bins.isEmpty())
+            return false;
+        const QString ctl = u"'/usr/lib/postgresql/%1/bin/pg_ctl' -D '%2/data' -l '%2/server.log' -w -t 30 "
+                            "-o \"-p %3 -k '%2' -c listen_addresses=127.0.0.1 -c fsync=off\" start"_s.arg(bins.last(), cluster, setting("PGPORT"));
+        QProcess p;
+        if (::geteuid() == 0)
+            p.start(u"su"_s, {u"postgres"_s, u"-s"_s, u"/bin/sh"_s, u"-c"_s, ctl});
+        else
+            p.start(u"/bin/sh"_s, {u"-c"_s, ctl});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    }
 };
 
 // The rows of a log table as text, to see that nothing in them changed.
@@ -318,6 +338,50 @@ TEST_F(ErpFaults, ACarrierScanCutByTheServerStoppingLeavesTheCarriersAsTheyWere)
     ASSERT_EQ(logCount(log, u"tCarrier"_s), 5) << "the ERP's five carriers";
     ASSERT_TRUE(erp->sql(u"INSERT INTO OSHP (TrnspCode, TrnspName) VALUES (9, 'חדש')"_s));
     cutOff("cmdReadTrnsp", "OSHP", u"tCarrier"_s, "TrnspCode", u"הסריקה הסתיימה"_s);
+}
+
+// ============================================================================
+// The server of the shipping log stops in the middle of a run
+
+struct LogServerStops : FaultDesk {
+    std::unique_ptr<PrivateErp> pg;
+    std::unique_ptr<LogServer> server;
+    void SetUp() override
+    {
+        pg = std::make_unique<PrivateErp>(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_TRUE(pg->failure.isEmpty()) << pg->failure.toStdString();
+        server = std::make_unique<LogServer>(pg->dir);
+        FaultDesk::SetUp();
+    }
+    QString logLocation() override { return server->location(); }
+    int numbered() { return logCount(log, u"Select * From tDocs Where UPSNum > 0"_s); }
+};
+
+TEST_F(LogServerStops, ANumberingRunCutOffNamesTheServerAndNoNumberIsIssuedTwiceOnceItIsBack)
+{
+    constexpr int Documents = 300;
+    addRows(log, u"tDocs"_s, Documents,
+            [](int i) { return QVariantMap{{"WizFileID", 8}, {"Reference1", i + 1}, {"TrnspCode", 3}, {"Packs", 1}}; });
+    QProcess worker;
+    worker.start(numberingWorker(), {log, u"1"_s, QString::number(Documents)});
+    for (int i = 0; i < 600 && numbered() < 20; ++i)
+        QThread::msleep(20);
+    pg->halt();
+    ASSERT_TRUE(worker.waitForFinished(30000)) << "the stop is noticed, not waited out";
+    const QString said = QString::fromUtf8(worker.readAllStandardError());
+    EXPECT_EQ(worker.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(db::displayLocation(log))) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"secret"_s)) << said.toStdString();
+
+    ASSERT_TRUE(pg->resume());
+    worker.start(numberingWorker(), {log, u"1"_s, QString::number(Documents)});
+    ASSERT_TRUE(worker.waitForFinished(120000));
+    ASSERT_EQ(worker.exitCode(), 0) << worker.readAllStandardError().toStdString();
+    QSet<qint64> numbers;
+    eachRow(log, u"Select UPSNum From tDocs"_s, [&](const db::Recordset &r) { numbers.insert(qint64(r.value(0).toDouble())); });
+    EXPECT_EQ(numbers.size(), Documents) << "every document a number of its own";
+    EXPECT_EQ(*std::min_element(numbers.begin(), numbers.end()), 5000);
+    EXPECT_EQ(*std::max_element(numbers.begin(), numbers.end()), 5000 + Documents - 1) << "no number lost to the cut";
 }
 
 // ============================================================================

@@ -9,6 +9,7 @@
 #include "ErpFixture.h"
 #include "HostRun.h"
 #include "DispatchSupport.h"
+#include "LogServer.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
 #include "labels/PrinterFunctions.h"
@@ -41,6 +42,27 @@ struct SeveralDesks : DispatchDesk {
     }
     QProcessEnvironment environment() const { return hostEnvironment(config, temp); }
 };
+
+// On a file log (false) or on a log on a PostgreSQL server of the test's own
+// (true), the desks reaching it through their password file.
+struct SeveralDesksOnLog : SeveralDesks, ::testing::WithParamInterface<bool> {
+    std::unique_ptr<OwnErpServer> pg;
+    std::unique_ptr<LogServer> server;
+    void SetUp() override
+    {
+        if (GetParam()) {
+            pg = std::make_unique<OwnErpServer>();
+            ASSERT_TRUE(pg->up) << "no PostgreSQL of the test's own";
+            server = std::make_unique<LogServer>(pg->dir.path());
+        }
+        SeveralDesks::SetUp();
+    }
+    QString logLocation() override { return server ? server->location() : dir.path(); }
+    // As another desk is given it: the folder, or the location without its password.
+    QString deskLocation() const { return server ? log : dir.path(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(FileOrServer, SeveralDesksOnLog, ::testing::Bool());
 
 } // namespace
 
@@ -98,7 +120,7 @@ TEST_F(SeveralDesks, LabelRunsAtOnceNeverPrintAnotherDocumentsLabels)
     }
 }
 
-TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
+TEST_P(SeveralDesksOnLog, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
 {
     SmtpSink sink;
     ASSERT_NE(sink.port(), 0);
@@ -119,7 +141,7 @@ TEST_F(SeveralDesks, DispatchesAtOnceOnOneLogMailEveryDocumentOnce)
             round.insert(ref);
         }
         const QStringList args = hostArgs(u"click"_s, u"ExcelButt"_s,
-                                          {u"txtDBLocation="_s + dir.path(), u"cmbFileType=2"_s, u"chkEmailOK=1"_s, u"OptAllDocs(1)=true"_s,
+                                          {u"txtDBLocation="_s + deskLocation(), u"cmbFileType=2"_s, u"chkEmailOK=1"_s, u"OptAllDocs(1)=true"_s,
                                            u"txtSmtpServer=127.0.0.1"_s, u"txtSmtpPort=%1"_s.arg(sink.port()),
                                            u"txtSmtpSender=desk@shipper.example"_s});
         const qsizetype mailsBefore = sink.received().size();
