@@ -63,6 +63,13 @@ void DispatchRun::say(const QString &text) const
 
 void DispatchRun::fault(const QString &text, const QString &title) { ui_.msgBox(text, mb::OKOnly | mb::Critical, title); }
 
+// A log whose server has gone fails every carrier after this one the same
+// way: the clerk is told once and the run stops, with the lock let go.
+DispatchRun::Step DispatchRun::afterFault(const Error &e) const
+{
+    return e.number() == err::ServerUnreachable ? Step::EndRun : Step::NotDispatched;
+}
+
 void DispatchRun::run()
 {
     // An empty folder would put the log at the root of the disk.
@@ -166,9 +173,10 @@ DispatchRun::Step DispatchRun::carrier(const CarrierRow &c)
     if (r.outcome == Outcome::Empty)
         return Step::Done;
     if (!r.complete()) {
-        if (r.error)
-            fault(clerkText(failure::CarrierFile, *r.error), title::Error);
-        return Step::NotDispatched;
+        if (!r.error)
+            return Step::NotDispatched;
+        fault(clerkText(failure::CarrierFile, *r.error), title::Error);
+        return afterFault(*r.error);
     }
     // A file that holds no document (its rows had no reference) tells the
     // carrier nothing and would go out again on every run.
@@ -214,7 +222,7 @@ DispatchRun::Step DispatchRun::handOver(const CarrierRow &c, const QString &path
     } catch (const Error &e) {
         leaveOut(path);
         fault(clerkText(failure::LogWrite, e), title::Fault);
-        return Step::NotDispatched;
+        return afterFault(e);
     }
     return Step::Done;
 }
@@ -236,7 +244,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
     } catch (const Error &e) {
         leaveOut(path);
         fault(clerkText(failure::LogWrite, e), title::Fault);
-        return Step::NotDispatched;
+        return afterFault(e);
     }
     if (!mailed(c, path)) {
         try {
@@ -258,7 +266,7 @@ DispatchRun::Step DispatchRun::mailAndMark(const CarrierRow &c, const QString &p
                              "בבניית הקבצים הבאה תופיע שאלה אם לסמן אותם.")
                   .arg(fs::nativePath(path), e.description()),
               title::Fault);
-        return Step::NotDispatched;
+        return afterFault(e);
     }
     try {
         RemoveMailEntry(entry);

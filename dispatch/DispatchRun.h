@@ -65,6 +65,7 @@ private:
     QString folderOf(const CarrierRow &c) const;
     void leaveOut(const QString &file);
     void fault(const QString &text, const QString &title);
+    Step afterFault(const Error &e) const;
     void say(const QString &text) const;
     void closing();
 

@@ -384,6 +384,31 @@ TEST_F(LogServerStops, ANumberingRunCutOffNamesTheServerAndNoNumberIsIssuedTwice
     EXPECT_EQ(*std::max_element(numbers.begin(), numbers.end()), 5000 + Documents - 1) << "no number lost to the cut";
 }
 
+// The log's server goes down once the first carrier's file is built, before
+// its marks: one fault naming the server, no mail, no file offered
+// unmarked, and once it is back nothing was marked.
+TEST_F(LogServerStops, ADispatchCutOffIsOneFaultAndHandsNothingOver)
+{
+    SmtpSink sink;
+    ASSERT_NE(sink.port(), 0);
+    northAndFast(out, true);
+    ready(3, 100, 3);
+    ready(4, 200, 2);
+    mailTo(sink.port());
+    desk.seam.clear();
+    desk.seam.onEvents([&] {
+        pg->halt();
+        desk.seam.onEvents({});
+    });
+    click("ExcelButt");
+
+    EXPECT_TRUE(oneSaying(desk.seam, title::Fault, {db::displayLocation(log)}));
+    EXPECT_EQ(sink.accepted(), 0) << "no mail left";
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty()) << "no file is offered unmarked";
+    ASSERT_TRUE(pg->resume());
+    EXPECT_EQ(markedCount(), 0);
+}
+
 // ============================================================================
 // A print queue that turns jobs away
 
