@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks share: a seam that answers nothing and shows nothing,
-// a day of documents to build the end-of-day files from, and the median of
-// several timed runs.
+// a day of documents to build the end-of-day files from, the median of
+// several timed runs, and the test suite's throwaway PostgreSQL, started on
+// first use and stopped at exit.
 
 #include "common/UiSeam.h"
 #include "tests/LogFixture.h"
@@ -10,6 +11,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -78,6 +82,107 @@ inline double medianSeconds(int runs, const std::function<void()> &once)
         t.push_back(clock.nsecsElapsed() / 1e9);
     }
     return median(t);
+}
+
+// The value of `key` in a file of key=value lines (pg-server.sh's pg.env).
+inline QString envValue(const QString &file, const QString &key)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key.toLatin1() + '='))
+            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
+    return {};
+}
+
+// The suite's PostgreSQL cluster (tests/fixtures/pg-server.sh) with its
+// companies, user "sa". Its password is in a PostgreSQL password file that
+// this process and its psql runs are pointed at, as a desk's would be.
+class PgServer {
+public:
+    PgServer()
+    {
+        run(QStringLiteral("start"));
+        port_ = envValue(file(QStringLiteral("pg.env")), QStringLiteral("PGPORT"));
+        QFile pass(passFile_.filePath(QStringLiteral("pgpass")));
+        if (pass.open(QIODevice::WriteOnly))
+            pass.write(QStringLiteral("127.0.0.1:%1:*:sa:secret\n").arg(port_).toUtf8());
+        pass.close();
+        pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("PGPASSFILE", QFile::encodeName(pass.fileName()));
+    }
+    ~PgServer() { run(QStringLiteral("stop")); }
+    PgServer(const PgServer &) = delete;
+    PgServer &operator=(const PgServer &) = delete;
+
+    bool up() const { return !port_.isEmpty(); }
+    QString port() const { return port_; }
+    // A file the start script left in the server's folder.
+    QString file(const QString &name) const { return dir_.filePath(name); }
+    // A database of the cluster as the desk names a server log.
+    QString location(const QString &database) const
+    {
+        return QStringLiteral("postgresql://sa@127.0.0.1:%1/%2").arg(port_, database);
+    }
+    // psql in `database` with `args` (a script "-f FILE", commands "-c
+    // TEXT"); the seconds it took, negative when it failed.
+    double psql(const QString &database, const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(psqlEnvironment());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral("psql"), QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), database,
+                                                    QStringLiteral("-o"), QStringLiteral("/dev/null")}
+                                            + args);
+        if (!p.waitForFinished(300000) || p.exitCode() != 0)
+            return -1;
+        return t.nsecsElapsed() / 1e9;
+    }
+    double psqlScript(const QString &database, const QString &script) const
+    {
+        return psql(database, {QStringLiteral("-f"), script});
+    }
+    // A new empty database, or a copy of `from`; false when the server refused.
+    bool createDatabase(const QString &name, const QString &from = {}) const
+    {
+        const QString copy = from.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + from;
+        return psql(QStringLiteral("postgres"), {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
+                                                 QStringLiteral("-c"), QStringLiteral("CREATE DATABASE ") + name + copy})
+               >= 0;
+    }
+
+private:
+    void run(const QString &action)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("sh"), {QStringLiteral(NVSHIP_SOURCE_DIR "/tests/fixtures/pg-server.sh"), action, dir_.path()});
+        p.waitForFinished(180000);
+    }
+    QProcessEnvironment psqlEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
+        env.insert(QStringLiteral("PGPORT"), port_);
+        env.insert(QStringLiteral("PGUSER"), QStringLiteral("sa"));
+        env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+        // "does not exist, skipping" is no news in a benchmark's output.
+        env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
+        return env;
+    }
+
+    QTemporaryDir dir_, passFile_;
+    QString port_;
+};
+
+inline PgServer &pgServer()
+{
+    static PgServer s;
+    return s;
 }
 
 } // namespace nv::bench

@@ -1,5 +1,5 @@
 // Reading 1,000 invoices out of a PostgreSQL company (the test server of the
-// suite, started here and stopped at exit) into a fresh shipping log, one
+// suite, BenchSupport.h) into a fresh shipping log, one
 // read per document as the clerk's reads go, each opening and closing its
 // own connection (pooled by the driver manager). The reference is measured
 // in the same run on the same rows: psql running the same 1,000 document
@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -34,28 +32,17 @@ constexpr int FirstNumber = 20001;
 
 using nv::bench::SilentUi;
 
-QString envValue(const QString &file, const QString &key)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key.toLatin1() + '='))
-            return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-    return {};
-}
-
+// The suite's server with the invoices to read, and psqlODBC set up for the
+// desk's "SQL Server" connection string.
 class ErpServer {
 public:
     ErpServer()
     {
-        run(QStringLiteral("start"));
-        port_ = envValue(dir_.filePath(QStringLiteral("pg.env")), QStringLiteral("PGPORT"));
-        if (port_.isEmpty())
+        if (!pg().up())
             return;
         // The desk's connection string asks for "SQL Server"; here that
         // name leads to psqlODBC, pooled as scripts/install-deps pools it.
-        const QString driver = envValue(dir_.filePath(QStringLiteral("odbcinst.ini")), QStringLiteral("Driver"));
+        const QString driver = nv::bench::envValue(pg().file(QStringLiteral("odbcinst.ini")), QStringLiteral("Driver"));
         QFile ini(odbc_.filePath(QStringLiteral("odbcinst.ini")));
         if (ini.open(QIODevice::WriteOnly))
             ini.write(QStringLiteral("[ODBC]\nPooling=Yes\n\n[SQL Server]\nDriver=%1\nCPTimeout=60\n")
@@ -63,50 +50,21 @@ public:
                           .toUtf8());
         ini.close();
         qputenv("ODBCSYSINI", QFile::encodeName(odbc_.path()));
-        addInvoices();
+        ready_ = addInvoices();
     }
-    ~ErpServer() { run(QStringLiteral("stop")); }
-    bool up() const { return !port_.isEmpty(); }
+    bool up() const { return ready_; }
     QString connectionString() const
     {
-        return QStringLiteral("driver={SQL Server};server=127.0.0.1;Port=%1;uid=sa;pwd=secret;database=TESTCO").arg(port_);
+        return QStringLiteral("driver={SQL Server};server=127.0.0.1;Port=%1;uid=sa;pwd=secret;database=TESTCO").arg(pg().port());
     }
-    // psql on `script`, the seconds it took; negative when it failed.
-    double psql(const QString &script) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(psqlEnvironment());
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                         QStringLiteral("-d"), QStringLiteral("TESTCO"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                         QStringLiteral("-f"), script});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0)
-            return -1;
-        return t.nsecsElapsed() / 1e9;
-    }
+    // psql on `script` in the company, the seconds it took; negative when it failed.
+    double psql(const QString &script) const { return pg().psqlScript(QStringLiteral("TESTCO"), script); }
 
 private:
-    void run(const QString &action)
+    static nv::bench::PgServer &pg() { return nv::bench::pgServer(); }
+    bool addInvoices()
     {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral("sh"), {QStringLiteral(NVSHIP_SOURCE_DIR "/tests/fixtures/pg-server.sh"), action, dir_.path()});
-        p.waitForFinished(180000);
-    }
-    QProcessEnvironment psqlEnvironment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGHOST"), QStringLiteral("127.0.0.1"));
-        env.insert(QStringLiteral("PGPORT"), port_);
-        env.insert(QStringLiteral("PGUSER"), QStringLiteral("sa"));
-        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("secret"));
-        env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
-        return env;
-    }
-    void addInvoices()
-    {
-        const QString sql = dir_.filePath(QStringLiteral("invoices.sql"));
+        const QString sql = odbc_.filePath(QStringLiteral("invoices.sql"));
         QFile f(sql);
         if (f.open(QIODevice::WriteOnly))
             f.write(QStringLiteral("INSERT INTO OINV SELECT 10000 + g, %1 + g, DATE '2026-03-01' + (g %% 20), NULL, 'C001',"
@@ -118,12 +76,11 @@ private:
                         .replace(QStringLiteral("%%"), QStringLiteral("%"))
                         .toUtf8());
         f.close();
-        if (psql(sql) < 0)
-            port_.clear();
+        return psql(sql) >= 0;
     }
 
-    QTemporaryDir dir_, odbc_;
-    QString port_;
+    QTemporaryDir odbc_;
+    bool ready_ = false;
 };
 
 ErpServer &server()
