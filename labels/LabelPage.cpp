@@ -134,10 +134,6 @@ void CreateHTMLLabels(const QString &pFileName, const QString &pDBFile, const QS
                     bitmap = BarcodeFileName(pTempPath, ++picture);
                     if (pShowBarcode) {
                         say(QStringLiteral("מכין תמונת ברקוד"));
-                        // An earlier run's picture goes first: a file
-                        // renamed over another must reach the disk at
-                        // once, one put where none is need not wait.
-                        fs::deleteFile(bitmap);
                         WriteBarcodePicture(code, bitmap, picturesIn());
                     }
                 }

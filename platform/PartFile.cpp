@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nv::fs {
@@ -44,6 +45,31 @@ void PartFile::create()
         throw why == ENOENT ? Error(err::PathNotFound, e.description()) : e;
     }
     pending_.reserve(FlushAt + 4096);
+}
+
+void PartFile::createOver(const QString &old)
+{
+    const QByteArray native = QFile::encodeName(nativePath(path_));
+    if (::rename(QFile::encodeName(nativePath(old)).constData(), native.constData()) != 0) {
+        if (errno != ENOENT)
+            deleteFile(old); // fails as removing it always did, or is gone
+        create();
+        return;
+    }
+    // O_NOFOLLOW: a link renamed here is never opened through.
+    fd_ = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
+        takenOver_ = true;
+        pending_.reserve(FlushAt + 4096);
+        return;
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (::unlink(native.constData()) != 0)
+        throw accessError(old, errno);
+    create();
 }
 
 void PartFile::write(const char *bytes, qsizetype size)
@@ -96,6 +122,19 @@ void PartFile::closeFile()
     fd_ = -1;
     if (::close(fd) != 0)
         throw Error(err::DiskFull, accessError(path_, errno).description());
+}
+
+void PartFile::close()
+{
+    if (fd_ < 0)
+        return;
+    flush();
+    if (takenOver_) {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(fd_, end) != 0)
+            throw Error(err::DiskFull, accessError(path_, errno).description());
+    }
+    closeFile();
 }
 
 void PartFile::moveTo(const QString &target)

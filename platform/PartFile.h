@@ -30,6 +30,14 @@ public:
     // Creates the file for writing (never through an existing name or a
     // link planted there). Throws nv::Error: 76 for a missing folder, else 75.
     void create();
+    // Creates the file by taking over `old`, when that is a plain file of
+    // the user's own that no other name shares: it is renamed to the
+    // passing name and written over from its start, so that the file
+    // system neither frees its room nor finds new room for it (the same
+    // few dozen pictures again on every run). Anything else of that name
+    // (a link, a file another name shares, another user's) is removed and
+    // a new file is created as create() does. Errors as create().
+    void createOver(const QString &old);
     // Bytes gathered in large pieces and written when enough have come.
     void write(const char *bytes, qsizetype size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
@@ -49,6 +57,10 @@ public:
     // all. A write error surfaces here, before the rename.
     void commit(const QString &target);
     void keep() { kept_ = true; }
+    // Writes out what was gathered, cuts the file where the writing ended
+    // (a file taken over may have been longer) and closes it: a write
+    // error surfaces here, before the file is put in place.
+    void close();
 
 private:
     void flush();
@@ -58,6 +70,7 @@ private:
     QByteArray pending_;
     int fd_ = -1;
     bool kept_ = false;
+    bool takenOver_ = false;
 };
 
 } // namespace nv::fs

@@ -5,13 +5,11 @@
 #include <zint.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -50,25 +48,42 @@ bool encode(zint_symbol &s, const QByteArray &data)
     return ZBarcode_Encode(&s, reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) < ZINT_ERROR;
 }
 
-// zint does not notice a write that fails, so the picture is checked: a
-// whole BMP is as long as its header says. `shownName` is the name the clerk
-// knows the picture by.
-void setResolution(const QString &nativeFile, const QString &shownName, int dpi)
+// The symbol as zint draws it, packed as the two-colour BMP zint itself
+// writes (white the first colour, rows from the bottom up, each padded to
+// four bytes), with `dpi` in its header: written by the desk, a write that
+// fails is noticed, and the picture needs no second look.
+QByteArray bmpOf(const zint_symbol &s, int dpi)
 {
-    QFile f(nativeFile);
-    if (!f.open(QIODevice::ReadWrite))
-        throw Error(err::PathFileAccess, QStringLiteral("Path/File access error: %1").arg(shownName));
-    const QByteArray head = f.read(54);
-    if (head.size() < 54 || !head.startsWith("BM") || qFromLittleEndian<quint32>(head.constData() + 14) < 40
-        || qFromLittleEndian<quint32>(head.constData() + 2) != quint64(f.size()))
-        throw Error(err::InvalidProcedureCall,
-                    QStringLiteral("ברקוד: הקובץ שנכתב אינו BMP שלם: %1%2").arg(shownName, fs::fullDiskNote(nativeFile)));
-    uchar res[8];
+    const int width = s.bitmap_width, height = s.bitmap_height;
+    const int rowSize = (width + 31) / 32 * 4;
+    constexpr int HeadSize = 14 + 40 + 2 * 4;
+    QByteArray bmp(HeadSize + qsizetype(rowSize) * height, '\0');
+    char *head = bmp.data();
+    const auto put32 = [head](int at, quint32 v) { qToLittleEndian<quint32>(v, head + at); };
+    head[0] = 'B';
+    head[1] = 'M';
+    put32(2, quint32(bmp.size()));
+    put32(10, HeadSize);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    qToLittleEndian<quint16>(1, head + 26); // one plane
+    qToLittleEndian<quint16>(1, head + 28); // one bit a pixel
     const qint32 perMetre = dpi * 10000 / 254;
-    qToLittleEndian<qint32>(perMetre, res);
-    qToLittleEndian<qint32>(perMetre, res + 4);
-    if (!f.seek(38) || f.write(reinterpret_cast<const char *>(res), 8) != 8 || !f.flush())
-        throw Error(err::DiskFull, QStringLiteral("Disk full: %1").arg(shownName));
+    put32(38, quint32(perMetre));
+    put32(42, quint32(perMetre));
+    put32(46, 2); // colours used
+    put32(50, 2); // colours that matter
+    put32(54, 0x00ffffff); // white, then black
+    uchar *rows = reinterpret_cast<uchar *>(bmp.data()) + HeadSize;
+    for (int y = 0; y < height; ++y) {
+        const uchar *pixel = reinterpret_cast<const uchar *>(s.bitmap) + size_t(height - 1 - y) * size_t(width) * 3;
+        uchar *row = rows + size_t(y) * size_t(rowSize);
+        for (int x = 0; x < width; ++x, pixel += 3)
+            if (pixel[0] < 128) // dark
+                row[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return bmp;
 }
 
 // The pictures this desk wrote, by file, with the code each carries and the
@@ -130,23 +145,26 @@ bool writeCode128Picture(const QString &code, const QString &imageFile, const fs
     ZBarcode_Clear(s.get());
     s->height = heightModules;
 
-    // zint picks the format by the name's ending, so it always writes a
-    // ".bmp" name, in the caller's scratch folder where no link can wait
-    // for it; the picture is then put in place whole.
-    fs::PartFile part(scratch.file(QStringLiteral("picture.bmp")));
-    const QByteArray out = fs::nativePath(part.path()).toLocal8Bit();
-    if (out.size() >= int(sizeof s->outfile))
-        throw Error(err::PathFileAccess, QStringLiteral("Path/File access error: name too long: %1").arg(imageFile));
-    std::memcpy(s->outfile, out.constData(), size_t(out.size()) + 1);
-
-    const int rc = ZBarcode_Encode_and_Print(s.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                                             int(data.size()), 0);
-    if (rc >= ZINT_ERROR)
-        throw barcodeError(*s, rc, code, imageFile);
+    const int rc = ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
+    const int drawn = rc < ZINT_ERROR ? ZBarcode_Buffer(s.get(), 0) : rc;
+    if (drawn >= ZINT_ERROR)
+        throw barcodeError(*s, drawn, code, imageFile);
+    const QByteArray bmp = bmpOf(*s, shape.dpi);
     s.reset();
 
-    setResolution(QString::fromLocal8Bit(out), fs::nativePath(imageFile), shape.dpi);
+    // Written in the caller's scratch folder, where no link can wait for
+    // it, over the file of an earlier run when there is one of its own, and
+    // put in place whole.
     forget(imageFile);
+    fs::PartFile part(scratch.file(QStringLiteral("picture.bmp")));
+    try {
+        part.createOver(imageFile);
+        part.write(bmp);
+        part.close();
+    } catch (const Error &e) {
+        throw Error(e.number(), QStringLiteral("לא ניתן לכתוב את תמונת הברקוד %1: %2")
+                                    .arg(fs::nativePath(imageFile), e.description()));
+    }
     part.moveTo(imageFile);
     remember(imageFile, code);
     return true;

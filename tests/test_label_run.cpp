@@ -7,6 +7,7 @@
 #include "LabelDesk.h"
 #include "ToolRun.h"
 #include "platform/PageView.h"
+#include "labels/Barcode.h"
 #include "labels/LabelRun.h"
 #include "labels/PrinterFunctions.h"
 #include "platform/FileLock.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace nv;
 using namespace nv::test;
@@ -201,7 +203,7 @@ TEST_F(LabelRun, FailuresAreSaidOnceUnderFaultAndLeaveNoPage)
 
 TEST_F(LabelRun, LinksPlantedAtTheWorkFilesNamesAreReplacedNeverFollowed)
 {
-    invoice(705, 2);
+    invoice(705, 3);
     choose(705);
     desk->panel().chkAutoPrint->setChecked(true);
     const QString victim = dir.path() + QStringLiteral("/victim.txt");
@@ -210,16 +212,34 @@ TEST_F(LabelRun, LinksPlantedAtTheWorkFilesNamesAreReplacedNeverFollowed)
                             QStringLiteral("nvbar02.bmp"), QStringLiteral("nvprint1.lock")};
     for (const QString &name : names)
         ASSERT_TRUE(QFile::link(victim, temp + QLatin1Char('/') + name));
+    // A picture of an earlier run is written over, but never one that
+    // shares its file with another name.
+    ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(temp + QStringLiteral("/nvbar03.bmp")).constData()), 0);
     ASSERT_TRUE(desk->click(QStringLiteral("PrintButt")));
 
     EXPECT_TRUE(desk.seam.messages().isEmpty()) << titles().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(readBytes(victim), "keep me");
     for (const QString &name : names)
         EXPECT_FALSE(QFileInfo(temp + QLatin1Char('/') + name).isSymLink()) << name.toStdString();
-    EXPECT_EQ(pdfPages(pdf()), 2);
-    EXPECT_EQ(scanBarcodes({temp + QStringLiteral("/nvbar02.bmp")}), QStringList{QStringLiteral("5000-02")});
+    EXPECT_EQ(pdfPages(pdf()), 3);
+    EXPECT_EQ(scanBarcodes({temp + QStringLiteral("/nvbar02.bmp"), temp + QStringLiteral("/nvbar03.bmp")}),
+              QStringList({QStringLiteral("5000-02"), QStringLiteral("5000-03")}));
     EXPECT_EQ(QDir(temp).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
         << "the run's private folders are gone";
+}
+
+TEST(Pictures, OneWrittenOverAnEarlierLongerOrShorterOneIsAsIfWrittenAfresh)
+{
+    QTemporaryDir dir;
+    const QString over = dir.path() + QStringLiteral("/nvbar01.bmp"), fresh = dir.path() + QStringLiteral("/fresh.bmp");
+    const QString longCode = QStringLiteral("123456789012345-100"), shortCode = QStringLiteral("5000-01");
+    for (const auto &[was, now] : {std::pair{longCode, shortCode}, std::pair{shortCode, longCode}}) {
+        labels::WriteBarcodePicture(was, over);
+        labels::WriteBarcodePicture(now, over);
+        QFile::remove(fresh);
+        labels::WriteBarcodePicture(now, fresh);
+        EXPECT_EQ(readBytes(over), readBytes(fresh)) << now.toStdString();
+    }
 }
 
 TEST_F(LabelRun, ARunWaitsForTheOneHoldingTheFolderAndPastItsWaitStopsByName)
