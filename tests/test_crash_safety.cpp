@@ -6,10 +6,14 @@
 
 #include "HostRun.h"
 #include "DispatchSupport.h"
+#include "LogServer.h"
 #include "SmtpSink.h"
 #include "ToolRun.h"
+#include "common/Error.h"
 #include "dispatch/Dispatch.h"
+#include "dispatch/MailJournal.h"
 #include "platform/FileSystem.h"
+#include "platform/LogLocation.h"
 #include "platform/TextFile.h"
 
 #include <QCryptographicHash>
@@ -35,9 +39,11 @@ constexpr int Kills = 50;
 constexpr int FirstNumber = 70000;
 
 // Read-write, as the next desk opens it: a killed writer's journal is
-// rolled back on the way in.
+// rolled back on the way in. A server log is the server's to keep whole.
 QString integrity(const QString &path)
 {
+    if (db::isServerLocation(path))
+        return u"ok"_s;
     return runTool(u"sqlite3"_s, {u"-cmd"_s, u".timeout 10000"_s, fs::nativePath(path), u"PRAGMA integrity_check"_s}).trimmed();
 }
 
@@ -124,9 +130,10 @@ TEST_F(Killed, NumberingKilledAtRandomNeverIssuesANumberTwice)
 // whole, holds it and was mailed as it stands, or was marked on the clerk's
 // word for a mail entry that named it; and no document reaches the server
 // twice. The next run settles what a kill left (its questions are answered
-// Yes). Between kills some documents are handed back (un-marked) and new
-// ones come in, so every run has work; a last run to the end marks
-// everything.
+// Yes). On a file log (false) and on a server log (true), whose mail
+// entries are rows of the server. Between kills some documents are handed
+// back (un-marked) and new ones come in, so every run has work; a last run
+// to the end marks everything.
 
 constexpr int DispatchDocuments = 5000;
 constexpr int DispatchKills = 50;
@@ -238,7 +245,8 @@ FileName parseName(const QString &name)
     return {};
 }
 
-struct KilledDispatch : DispatchDesk {
+struct KilledDispatch : DispatchDesk, ::testing::WithParamInterface<bool> {
+    std::unique_ptr<LogServer> server;
     SmtpSink sink;
     QString config;
     int nextRef = 1;
@@ -253,6 +261,8 @@ struct KilledDispatch : DispatchDesk {
     void SetUp() override
     {
         ASSERT_NE(sink.port(), 0);
+        if (GetParam())
+            server = std::make_unique<LogServer>();
         DispatchDesk::SetUp();
         config = dir.filePath(u"config"_s);
         ASSERT_TRUE(QDir().mkpath(config));
@@ -264,6 +274,7 @@ struct KilledDispatch : DispatchDesk {
         addDocuments(DispatchDocuments);
     }
 
+    QString logLocation() override { return server ? server->location() : dir.path(); }
     QString folder(int code) const { return dir.filePath(u"out/c%1"_s.arg(code)); }
     QString fileName(Kind kind, int code, int fileNum) const
     {
@@ -296,34 +307,30 @@ struct KilledDispatch : DispatchDesk {
     {
         startHost(p,
                   hostArgs(u"click"_s, u"ExcelButt"_s,
-                           {u"txtDBLocation="_s + dir.path(), u"cmbFileType=%1"_s.arg(int(kind)), u"chkEmailOK=1"_s,
+                           {u"txtDBLocation="_s + (server ? log : dir.path()), u"cmbFileType=%1"_s.arg(int(kind)), u"chkEmailOK=1"_s,
                             u"txtSmtpServer=127.0.0.1"_s, u"txtSmtpPort=%1"_s.arg(sink.port()), u"txtSmtpSender=desk@shipper.example"_s}),
                   hostEnvironment(config, temp));
     }
 
-    // The mail entries the run left beside the log: a mail may be out
-    // whose documents are not marked yet. Remembered, since the next run
-    // settles them.
+    // The mail entries the run left (beside the log, or in the server): a
+    // mail may be out whose documents are not marked yet. Remembered, since
+    // the next run settles them.
     QString readJournal()
     {
         QMap<int, int> refOf; // DocID -> reference
         eachRow(log, u"Select DocID, Reference1 From tDocs"_s,
                 [&](const db::Recordset &r) { refOf[r.value(u"DocID"_s).toInt()] = r.value(u"Reference1"_s).toInt(); });
-        for (const QString &name : QDir(dir.path()).entryList({u"nvship-mail-*.jnl"_s}, QDir::Files)) {
-            int carrier = 0, fileNum = 0;
-            QSet<int> refs;
-            for (const QString &line : readTextLines(dir.filePath(name))) {
-                if (line.startsWith(QLatin1String("Carrier=")))
-                    carrier = line.mid(8).toInt();
-                else if (line.startsWith(QLatin1String("FileNum=")))
-                    fileNum = line.mid(8).toInt();
-                else if (line.startsWith(QLatin1String("Documents=")))
-                    for (const QString &id : line.mid(10).split(u',', Qt::SkipEmptyParts))
-                        refs.insert(refOf.value(id.toInt()));
+        try {
+            for (const dispatch::MailEntry &e : dispatch::LeftOverMailEntries(log)) {
+                QSet<int> refs;
+                for (qint32 id : e.docIds)
+                    refs.insert(refOf.value(id));
+                if (e.carrier == 0 || refs.isEmpty() || refs.contains(0))
+                    return u"the mail entry %1 is not whole"_s.arg(e.entryPath);
+                journalled[{e.carrier, e.fileNum}] += refs;
             }
-            if (carrier == 0 || fileNum == 0 || refs.isEmpty())
-                return u"the mail entry %1 is not whole"_s.arg(name);
-            journalled[{carrier, fileNum}] += refs;
+        } catch (const Error &e) {
+            return e.description();
         }
         return QString();
     }
@@ -447,32 +454,59 @@ struct KilledDispatch : DispatchDesk {
     }
 };
 
-TEST_F(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
+INSTANTIATE_TEST_SUITE_P(FileOrServer, KilledDispatch, ::testing::Bool());
+
+TEST_P(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
 {
-    // A run to the end first shows how long a whole run takes here; the
-    // kills then fall anywhere in such a run, start-up included.
-    QElapsedTimer clock;
-    clock.start();
-    {
+    // Runs to the end first: the first one (which may make the log's own
+    // tables) gives each carrier its file, the second shows how long a run
+    // takes here. The kills then fall anywhere in such a run, start-up
+    // included; every run that ends on its own tells more about that length
+    // on a machine whose load changes.
+    const auto wholeRun = [&] {
+        QElapsedTimer clock;
+        clock.start();
         QProcess p;
         start(p, Kind::Transfer);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    const int wholeRun = int(clock.elapsed());
-    ASSERT_EQ(problem(Kind::Transfer), QString());
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(problem(Kind::Transfer), QString());
+        handBack(1, nextRef);
+        return int(clock.elapsed());
+    };
+    wholeRun();
     ASSERT_EQ(sent.size(), 3) << "one file for each carrier";
-    handBack(1, nextRef);
+    std::vector<int> runTimes{wholeRun()};
+    ASSERT_FALSE(HasFailure());
+    const auto runTime = [&] {
+        std::nth_element(runTimes.begin(), runTimes.begin() + runTimes.size() / 2, runTimes.end());
+        return runTimes[runTimes.size() / 2];
+    };
 
     int killedMidRun = 0, killedAfterAMark = 0;
-    for (int kill = 0; kill < DispatchKills; ++kill) {
+    // A run on a server log takes several times as long; fewer kills keep
+    // the case within its time.
+    const int kills = GetParam() ? DispatchKills * 3 / 5 : DispatchKills;
+    for (int kill = 0; kill < kills; ++kill) {
         const int roll = random.bounded(5);
         const Kind kind = roll == 0 ? Kind::Html : roll == 1 ? Kind::Csv : Kind::Transfer;
         QProcess p;
+        QElapsedTimer clock;
+        clock.start();
         start(p, kind);
         ASSERT_TRUE(p.waitForStarted());
-        p.waitForFinished(random.bounded(wholeRun + 1));
+        // Every fourth kill falls the moment a mail is in, before its marks
+        // can be: a moment too short for a kill at random to find often.
+        if (kill % 4 == 3) {
+            const int mails = sink.accepted();
+            while (p.state() == QProcess::Running && sink.accepted() == mails)
+                p.waitForFinished(1);
+        } else {
+            p.waitForFinished(random.bounded(runTime() + 1));
+        }
         const bool killed = p.state() == QProcess::Running;
+        if (!killed)
+            runTimes.push_back(int(clock.elapsed()));
         if (killed) {
             ::kill(pid_t(p.processId()), SIGKILL);
             ++killedMidRun;
@@ -490,7 +524,7 @@ TEST_F(KilledDispatch, KilledAtRandomNoDocumentIsMarkedUnderAFileThatIsNotWhole)
         handBack(from, from + 1000 + random.bounded(3000));
         addDocuments(10 + random.bounded(30));
     }
-    EXPECT_GT(killedMidRun, DispatchKills / 2) << "most kills must land while the run works";
+    EXPECT_GT(killedMidRun, kills / 2) << "most kills must land while the run works";
     EXPECT_GT(killedAfterAMark, 0) << "some kills must land after a carrier's file was marked, before the run ended";
     EXPECT_GT(journalled.size(), 0) << "some kills must land between a mail and its marks";
 
