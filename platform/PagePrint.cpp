@@ -16,6 +16,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 
 namespace nv::page {
 
@@ -128,8 +129,23 @@ void repeatTableHeads(QTextDocument &doc)
     }
 }
 
+// Qt's PDF engine, which every print goes through, compresses each page
+// through two buffers of ten megabytes and a fresh zlib stream. With the C
+// library's default, that memory goes back to the system after every page
+// and comes again, zeroed, for the next: a third of a label PDF's time.
+// Blocks of that size are therefore taken from the heap, whose free top is
+// kept (only the pages written to take room).
+void keepPrintBuffersInHeap()
+{
+    static const bool kept = [] {
+        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    }();
+    Q_UNUSED(kept);
+}
+
 void beginPrint(QPainter &painter, QPrinter &printer, const QString &pagePath)
 {
+    keepPrintBuffersInHeap();
     if (!painter.begin(&printer))
         throw Error(err::PrinterError, QStringLiteral("לא ניתן להתחיל הדפסה של %1").arg(pagePath));
 }
