@@ -1,6 +1,7 @@
 // Creating, upgrading and cleaning the shipping log on real files.
 
 #include "LabelDesk.h"
+#include "LogServer.h"
 #include "LogRows.h"
 #include "common/Titles.h"
 #include "localdb/LogFile.h"
@@ -31,6 +32,16 @@ struct LogFolder : ::testing::Test {
     QString upgradedLog() { return UpgradeDB(CheckCreateDB(folder(), ui), ui); }
 };
 
+// A new log made, and upgraded, in a folder (false) or in a database of the
+// log's server (true).
+struct NewLog : LogFolder, ::testing::WithParamInterface<bool> {
+    std::unique_ptr<test::LogServer> server = GetParam() ? std::make_unique<test::LogServer>() : nullptr;
+    QString location() const { return server ? server->location() : folder(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnFileAndServer, NewLog, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Server" : "File"; });
+
 void addDoc(const QString &path, int ref, bool sent)
 {
     test::addRow(path, u"tDocs"_s,
@@ -47,10 +58,10 @@ TEST(LogPath, SeparatorIsAlwaysInserted)
     EXPECT_EQ(logPathFor(u"c:\\data\\"_s), u"c:\\data\\\\nvship.ndb"_s);
 }
 
-TEST_F(LogFolder, NewFileHasBothTablesAsFirstCreated)
+TEST_P(NewLog, HasBothTablesAsFirstCreated)
 {
-    const QString path = CheckCreateDB(folder(), ui);
-    ASSERT_EQ(path, logPathFor(folder()));
+    const QString path = CheckCreateDB(location(), ui);
+    ASSERT_EQ(path, logPathFor(location()));
     EXPECT_TRUE(ui.messages().isEmpty());
     const QStringList docs = fieldNames(path, u"tDocs"_s);
     ASSERT_EQ(docs.size(), 37);
@@ -112,9 +123,9 @@ TEST_F(LogFolder, FailedCreateLeavesNoFileBehind)
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 0);
 }
 
-TEST_F(LogFolder, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
+TEST_P(NewLog, UpgradeAddsTheTwoFieldsOnceAndIsIdempotent)
 {
-    const QString path = CheckCreateDB(folder(), ui);
+    const QString path = CheckCreateDB(location(), ui);
     EXPECT_EQ(UpgradeDB(path, ui), path);
     EXPECT_EQ(fieldNames(path, u"tDocs"_s).last(), u"City"_s);
     EXPECT_EQ(fieldNames(path, u"tCarrier"_s).last(), u"IsDefault"_s);
