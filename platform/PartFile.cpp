@@ -21,7 +21,7 @@ PartFile::PartFile(QString deskPath) : path_(std::move(deskPath)) {}
 PartFile PartFile::beside(const QString &target) { return PartFile(uniquePartName(target)); }
 
 PartFile::PartFile(PartFile &&other) noexcept
-    : path_(std::move(other.path_)), pending_(std::move(other.pending_)), fd_(other.fd_), kept_(other.kept_)
+    : path_(std::move(other.path_)), pending_(std::move(other.pending_)), fd_(other.fd_), kept_(other.kept_), takenOverSize_(other.takenOverSize_)
 {
     other.fd_ = -1;
     other.kept_ = true; // the moved-from object owns nothing
@@ -60,7 +60,7 @@ void PartFile::createOver(const QString &old)
     fd_ = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
-        takenOver_ = true;
+        takenOverSize_ = st.st_size;
         pending_.reserve(FlushAt + 4096);
         return;
     }
@@ -129,9 +129,9 @@ void PartFile::close()
     if (fd_ < 0)
         return;
     flush();
-    if (takenOver_) {
+    if (takenOverSize_ >= 0) {
         const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        if (end < 0 || ::ftruncate(fd_, end) != 0)
+        if (end < 0 || (end != takenOverSize_ && ::ftruncate(fd_, end) != 0))
             throw Error(err::DiskFull, accessError(path_, errno).description());
     }
     closeFile();

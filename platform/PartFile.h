@@ -70,7 +70,7 @@ private:
     QByteArray pending_;
     int fd_ = -1;
     bool kept_ = false;
-    bool takenOver_ = false;
+    qint64 takenOverSize_ = -1; // the size of the file taken over, -1 for none
 };
 
 } // namespace nv::fs

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -76,9 +77,17 @@ QByteArray bmpOf(const zint_symbol &s, int dpi)
     put32(50, 2); // colours that matter
     put32(54, 0x00ffffff); // white, then black
     uchar *rows = reinterpret_cast<uchar *>(bmp.data()) + HeadSize;
+    const size_t rgbRow = size_t(width) * 3;
+    const auto rgb = [&](int y) { return reinterpret_cast<const uchar *>(s.bitmap) + size_t(height - 1 - y) * rgbRow; };
     for (int y = 0; y < height; ++y) {
-        const uchar *pixel = reinterpret_cast<const uchar *>(s.bitmap) + size_t(height - 1 - y) * size_t(width) * 3;
         uchar *row = rows + size_t(y) * size_t(rowSize);
+        // The bars of a row are those of the row under it but where the
+        // symbol has more than one row.
+        if (y > 0 && std::memcmp(rgb(y), rgb(y - 1), rgbRow) == 0) {
+            std::memcpy(row, row - rowSize, size_t(rowSize));
+            continue;
+        }
+        const uchar *pixel = rgb(y);
         for (int x = 0; x < width; ++x, pixel += 3)
             if (pixel[0] < 128) // dark
                 row[x >> 3] |= uchar(0x80 >> (x & 7));
