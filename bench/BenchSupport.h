@@ -149,10 +149,15 @@ public:
     // A new empty database, or a copy of `from`; false when the server refused.
     bool createDatabase(const QString &name, const QString &from = {}) const
     {
-        const QString copy = from.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + from;
-        return psql(QStringLiteral("postgres"), {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
-                                                 QStringLiteral("-c"), QStringLiteral("CREATE DATABASE ") + name + copy})
-               >= 0;
+        QStringList commands{QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)};
+        // A database is copied only while nobody is connected to it, and the
+        // desk keeps a closed log's connection for a few seconds.
+        if (!from.isEmpty())
+            commands << QStringLiteral("-c")
+                     << QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'").arg(from);
+        commands << QStringLiteral("-c")
+                 << QStringLiteral("CREATE DATABASE ") + name + (from.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + from);
+        return psql(QStringLiteral("postgres"), commands) >= 0;
     }
 
 private:

@@ -98,7 +98,12 @@ bool copyRows(const QString &fileLog, const QString &table, const QString &datab
     csv.close();
     const QString copy = QStringLiteral("\\copy %1 (%2) FROM '%3' WITH (FORMAT csv)")
                              .arg(nv::db::pg::quoted(table), columns.join(u','), csv.fileName());
-    return pgServer().psql(database, {QStringLiteral("-c"), copy}) >= 0;
+    // Read by the planner and vacuumed, as the server's own upkeep leaves a
+    // log that grew document by document; fresh from one COPY it would
+    // pass for empty.
+    return pgServer().psql(database, {QStringLiteral("-c"), copy, QStringLiteral("-c"),
+                                      QStringLiteral("VACUUM ANALYZE %1").arg(nv::db::pg::quoted(table))})
+           >= 0;
 }
 
 // --- Numbering ---
