@@ -4,7 +4,11 @@
 #include "platform/SqliteValues.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace nv::db::pg {
@@ -209,9 +213,11 @@ const TableInfo *Connection::tableByOid(unsigned tableOid) const
     return nullptr;
 }
 
-std::shared_ptr<Connection> connect(const QString &location)
+namespace {
+
+std::unique_ptr<Connection> logOn(const QString &location)
 {
-    auto c = std::make_shared<Connection>();
+    auto c = std::make_unique<Connection>();
     c->shown = displayLocation(location);
     // The location's own settings come last and win; a server that does not
     // answer is given up after a while instead of hanging the desk.
@@ -230,8 +236,93 @@ std::shared_ptr<Connection> connect(const QString &location)
     // the server's own settings say.
     PQclear(PQexec(c->conn, "SET DateStyle TO ISO, MDY; SET extra_float_digits TO 1; "
                             "SET standard_conforming_strings TO on"));
-    c->readSchema();
     return c;
+}
+
+// A log closed and opened again at once (a label run numbers document after
+// document, each through an open of its own) takes the connection the last
+// close left instead of a new server process and logon every time. Only a
+// connection that is whole, outside any transaction and quiet is kept, and
+// only for a few seconds: one the server has written to or closed since
+// (shutting down, the database dropped) is given up for a new one.
+constexpr auto KeptFor = std::chrono::seconds(10);
+constexpr size_t KeptPerLocation = 2;
+
+struct Kept {
+    std::unique_ptr<Connection> c;
+    std::chrono::steady_clock::time_point since;
+};
+
+bool keepingEnded = false; // the process is exiting: every close closes
+
+struct KeptConnections {
+    std::mutex lock;
+    std::map<QString, std::vector<Kept>> byLocation;
+    ~KeptConnections() { keepingEnded = true; }
+};
+
+KeptConnections &kept()
+{
+    static KeptConnections k;
+    return k;
+}
+
+bool idleAndQuiet(const Connection &c)
+{
+    if (PQstatus(c.conn) != CONNECTION_OK || PQtransactionStatus(c.conn) != PQTRANS_IDLE)
+        return false;
+    pollfd p{PQsocket(c.conn), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) == 0;
+}
+
+std::unique_ptr<Connection> takeKept(const QString &location)
+{
+    std::vector<Kept> stale; // closed once the lock is let go
+    if (keepingEnded)
+        return {};
+    std::lock_guard<std::mutex> hold(kept().lock);
+    const auto found = kept().byLocation.find(location);
+    if (found == kept().byLocation.end())
+        return {};
+    const auto now = std::chrono::steady_clock::now();
+    for (std::vector<Kept> &list = found->second; !list.empty();) {
+        Kept k = std::move(list.back());
+        list.pop_back();
+        if (now - k.since <= KeptFor && idleAndQuiet(*k.c))
+            return std::move(k.c);
+        stale.push_back(std::move(k));
+    }
+    return {};
+}
+
+void keepOrClose(Connection *closed, const QString &location)
+{
+    std::unique_ptr<Connection> c(closed); // closed after the lock is let go, unless kept
+    if (keepingEnded || !idleAndQuiet(*c))
+        return;
+    std::lock_guard<std::mutex> hold(kept().lock);
+    std::vector<Kept> &list = kept().byLocation[location];
+    if (list.size() < KeptPerLocation)
+        list.push_back(Kept{std::move(c), std::chrono::steady_clock::now()});
+}
+
+} // namespace
+
+std::shared_ptr<Connection> connect(const QString &location)
+{
+    std::unique_ptr<Connection> c = takeKept(location);
+    if (c) {
+        try {
+            c->readSchema();
+        } catch (const Error &) {
+            c.reset(); // gone in the meantime: a new logon says why, if it fails
+        }
+    }
+    if (!c) {
+        c = logOn(location);
+        c->readSchema();
+    }
+    return std::shared_ptr<Connection>(c.release(), [location](Connection *used) { keepOrClose(used, location); });
 }
 
 void ensureCollation(Connection &c)

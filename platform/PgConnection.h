@@ -93,6 +93,9 @@ struct Connection {
     Result direct(const QString &sql, const QList<QVariant> &values = {});
 };
 
+// A connection to the log at `location`, its schema read. A connection a
+// close of the same location left a moment ago is taken again when it is
+// still sound; closing keeps it for the next open.
 std::shared_ptr<Connection> connect(const QString &location);
 
 // The collation of the log's text fields: Hebrew order, case ignored.
