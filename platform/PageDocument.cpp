@@ -451,14 +451,17 @@ void drawBarcode(QPainter &painter, const QRectF &rect, const QString &code, con
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
+    // All bars in one fill: a printer's page then holds them as one shape.
+    std::vector<QRectF> bars;
     for (int i = 0; i < count;) {
         int j = i;
         while (j < count && (*modules)[size_t(j)] == (*modules)[size_t(i)])
             ++j;
         if ((*modules)[size_t(i)])
-            painter.drawRect(QRectF(x0 + i * module, box.top(), (j - i) * module, box.height()));
+            bars.emplace_back(x0 + i * module, box.top(), (j - i) * module, box.height());
         i = j;
     }
+    painter.drawRects(bars.data(), int(bars.size()));
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextList>
@@ -218,7 +219,50 @@ double widestPiece(QTextLayout &laid)
     return widest;
 }
 
+// Glyphs of one font in one colour, each where its own run puts it.
+struct Ink {
+    QRawFont font;
+    QBrush brush;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
 } // namespace
+
+// The texts in as few runs as there are fonts in each stretch of one
+// colour: a printer's page holds one piece of text per run, so a label
+// drawn run by run would hold dozens. Runs of one colour never cover one
+// another differently in any order; runs of different colours keep theirs.
+void SheetStamp::drawTexts(QPainter &painter, std::initializer_list<const std::vector<TextRun> *> texts)
+{
+    const QPen pen = painter.pen();
+    std::vector<Ink> stretch;
+    const auto drawStretch = [&] {
+        for (const Ink &ink : stretch) {
+            QGlyphRun run;
+            run.setRawFont(ink.font);
+            run.setGlyphIndexes(ink.glyphs);
+            run.setPositions(ink.positions);
+            painter.setPen(ink.brush.style() == Qt::NoBrush ? pen : QPen(ink.brush, 0));
+            painter.drawGlyphRun(QPointF(), run);
+        }
+        stretch.clear();
+    };
+    for (const std::vector<TextRun> *runs : texts)
+        for (const TextRun &r : *runs) {
+            if (!stretch.empty() && stretch.front().brush != r.brush)
+                drawStretch();
+            const QRawFont font = r.glyphs.rawFont();
+            auto ink = std::find_if(stretch.begin(), stretch.end(), [&](const Ink &i) { return i.font == font; });
+            if (ink == stretch.end())
+                ink = stretch.insert(stretch.end(), Ink{font, r.brush, {}, {}});
+            ink->glyphs += r.glyphs.glyphIndexes();
+            // The very sums the painter would make of a run drawn at `at`.
+            for (const QPointF &p : r.glyphs.positions())
+                ink->positions.push_back(r.at + p);
+        }
+    drawStretch();
+}
 
 SheetStamp::~SheetStamp() = default;
 
@@ -310,21 +354,15 @@ bool SheetStamp::draw(QPainter &painter, const std::map<int, QString> &texts, co
         if (text == texts.end() || !fill(slot, text->second, filled))
             return false;
     }
-    const std::vector<TextRun> &own = filled;
     const double shrink = height_ > height ? height / height_ : 1.0;
     painter.save();
     painter.scale(shrink, shrink);
-    const QPen pen = painter.pen();
     painter.save();
     const QTransform base = painter.transform();
     for (const Replay &step : shapes_)
         step(painter, base);
     painter.restore();
-    for (const std::vector<TextRun> *runs : {&runs_, &own})
-        for (const TextRun &r : *runs) {
-            painter.setPen(r.brush.style() == Qt::NoBrush ? pen : QPen(r.brush, 0));
-            painter.drawGlyphRun(r.at, r.glyphs);
-        }
+    drawTexts(painter, {&runs_, &filled});
     for (const BarPlace &b : bars_)
         drawBarcode(painter, b.rect, codes.value(b.bar), grid);
     painter.restore();

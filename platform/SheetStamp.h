@@ -14,6 +14,7 @@
 #include <QTextCharFormat>
 #include <QTextOption>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,6 +62,7 @@ private:
     SheetStamp() = default;
     bool addBlock(const QTextBlock &b, const QPointF &at, bool varying);
     bool fill(const Slot &slot, const QString &text, std::vector<TextRun> &runs) const;
+    static void drawTexts(QPainter &painter, std::initializer_list<const std::vector<TextRun> *> texts);
 
     std::vector<Replay> shapes_;
     std::vector<TextRun> runs_;
