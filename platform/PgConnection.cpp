@@ -116,22 +116,71 @@ Connection::~Connection() { PQfinish(conn); }
 
 bool Connection::inTransaction() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
 
-Result Connection::direct(const QString &sql, const QList<QVariant> &values)
-{
+namespace {
+
+// A statement's values as libpq takes them: text in the stored form, Null as Null.
+struct Values {
     std::vector<QByteArray> texts;
     std::vector<const char *> params;
-    texts.reserve(size_t(values.size()));
-    for (const QVariant &v : values) {
-        if (v.isNull() || !v.isValid()) {
-            params.push_back(nullptr);
-            continue;
+
+    explicit Values(const QList<QVariant> &values)
+    {
+        texts.reserve(size_t(values.size()));
+        for (const QVariant &v : values) {
+            if (v.isNull() || !v.isValid()) {
+                params.push_back(nullptr);
+                continue;
+            }
+            texts.push_back(storedText(v));
+            params.push_back(texts.back().constData());
         }
-        texts.push_back(storedText(v));
-        params.push_back(texts.back().constData());
     }
-    Result r(PQexecParams(conn, sql.toUtf8().constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    int count() const { return int(params.size()); }
+};
+
+bool succeeded(const Result &r)
+{
     const ExecStatusType status = PQresultStatus(r.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+bool send(pg_conn *conn, const QByteArray &sql, const Values &v)
+{
+    return PQsendQueryParams(conn, sql.constData(), v.count(), nullptr, v.params.data(), nullptr, nullptr, 0) == 1;
+}
+
+// The results of `count` statements sent in one pipeline, up to its sync.
+std::vector<Result> pipelineResults(pg_conn *conn, int count)
+{
+    std::vector<Result> results(static_cast<size_t>(count));
+    for (Result &last : results)
+        while (PGresult *r = PQgetResult(conn))
+            last = Result(r);
+    // The sync's own result; nothing follows it.
+    while (PGresult *r = PQgetResult(conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    return results;
+}
+
+} // namespace
+
+Result Connection::direct(const QString &sql, const QList<QVariant> &values)
+{
+    const Values v(values);
+    Result r(PQexecParams(conn, sql.toUtf8().constData(), v.count(), nullptr, v.params.data(), nullptr, nullptr, 0));
+    if (!succeeded(r))
+        raiseFailure(*this, r.get());
+    return r;
+}
+
+Result Connection::directScript(const char *sql)
+{
+    Result r(PQexec(conn, sql));
+    if (!succeeded(r))
         raiseFailure(*this, r.get());
     return r;
 }
@@ -141,12 +190,22 @@ Result Connection::run(const QString &sql, const QList<QVariant> &values)
     if (!inTransaction())
         return direct(sql, values);
     // The server gives up a whole transaction on one failed statement; the
-    // desk's callers, like the file engine, go on after a refused row.
-    direct(QStringLiteral("SAVEPOINT nv_statement"), {});
+    // desk's callers, like the file engine, go on after a refused row. The
+    // savepoint, the statement and its release go in one round trip.
+    static const QByteArray mark = "SAVEPOINT nv_statement", release = "RELEASE SAVEPOINT nv_statement";
+    const Values none({}), v(values);
+    const bool sent = PQenterPipelineMode(conn) == 1 && send(conn, mark, none) && send(conn, sql.toUtf8(), v)
+                      && send(conn, release, none) && PQpipelineSync(conn) == 1;
+    std::vector<Result> results = sent ? pipelineResults(conn, 3) : std::vector<Result>(3);
+    PQexitPipelineMode(conn);
+    if (!sent)
+        raiseFailure(*this, nullptr);
+    if (!succeeded(results[0]))
+        raiseFailure(*this, results[0].get());
+    if (succeeded(results[1]) && succeeded(results[2]))
+        return std::move(results[1]);
     try {
-        Result r = direct(sql, values);
-        direct(QStringLiteral("RELEASE SAVEPOINT nv_statement"), {});
-        return r;
+        raiseFailure(*this, (succeeded(results[1]) ? results[2] : results[1]).get());
     } catch (...) {
         if (PQstatus(conn) == CONNECTION_OK)
             PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT nv_statement; RELEASE SAVEPOINT nv_statement"));

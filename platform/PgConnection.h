@@ -91,6 +91,9 @@ struct Connection {
 
     // One statement as it is, without the transaction's safety net.
     Result direct(const QString &sql, const QList<QVariant> &values = {});
+    // Statements without values, in one round trip and as they are; the
+    // last one's result, or the first failure.
+    Result directScript(const char *sql);
 };
 
 // A connection to the log at `location`, its schema read. A connection a

@@ -218,9 +218,9 @@ void beginTrans(Connection &c)
 {
     if (c.inTransaction())
         raise(err::EngineFailure, QStringLiteral("cannot start a transaction within a transaction"));
-    c.direct(QStringLiteral("BEGIN"));
+    // BEGIN and the lock in one round trip.
     try {
-        c.direct(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('nvship log ' || current_schema()))"));
+        c.directScript("BEGIN; SELECT pg_advisory_xact_lock(hashtext('nvship log ' || current_schema()))");
     } catch (...) {
         abandon(c);
         throw;
